@@ -1,0 +1,98 @@
+// An archive file: finds the archive inside the program file, checks its
+// archive header and reads block headers one at a time, plain or encrypted.
+#pragma once
+
+#include "archive/headers.h"
+#include "crypt/aes.h"
+#include "platform/file.h"
+
+struct ExtractOptions;
+
+// The bytes of one block header and the position of the next field to take.
+// Fields beyond the meaningful bytes read as zeros.
+class HeaderBuffer {
+ public:
+  explicit HeaderBuffer(File& archive, Cipher* cipher) : archive_(archive), cipher_(cipher) {}
+  // Appends n more header bytes from the archive; decrypts when encrypted.
+  void read(size_t n);
+  u8 get1();
+  u16 get2();
+  u32 get4();
+  void get_bytes(u8* out, size_t n);
+  size_t data_size() const { return data_size_; }
+  size_t held() const { return bytes_.size(); }
+  size_t read_position() const { return read_pos_; }
+  // Low 16 bits of the header CRC over bytes 2 .. limit-1.
+  u16 crc(bool processed_only) const;
+
+ private:
+  File& archive_;
+  Cipher* cipher_;
+  ByteArray bytes_;
+  size_t data_size_ = 0;
+  size_t read_pos_ = 0;
+};
+
+class ArchiveReader : public File {
+ public:
+  ArchiveReader();
+  explicit ArchiveReader(ExtractOptions& options);
+  ~ArchiveReader() override;
+
+  // Finds the signature, reads the archive header and takes the archive flags.
+  bool VerifyArchive(bool tolerate_bad_archive_head);
+  // open_or_report, then VerifyArchive; message 120 and close on failure.
+  bool open_and_verify(const char* name, const wchar* wide_name);
+  // VerifyArchive, or message 120 and the fatal exit.
+  void verify_or_end(bool tolerate_bad_archive_head);
+
+  // Reads the block header at the file position: its size, or 0 at the end or on error.
+  int ReadNextHeader();
+  void SkipToNextBlock();
+  int FindBlockOfType(u8 type);
+  int FindServiceRecord(const char* name);
+
+  ExtractOptions& options() { return *options_; }
+  u8 current_block_type() const { return current_block_type_; }
+  u64 current_block_position() const { return current_block_pos_; }
+  u64 next_block_position() const { return next_block_pos_; }
+  u32 sfx_offset() const { return sfx_offset_; }
+  u16 last_header_crc() const { return last_header_crc_; }
+  bool is_volume() const { return is_volume_; }
+  bool is_solid() const { return is_solid_; }
+  bool has_comment() const { return has_comment_; }
+  bool encrypted_headers() const { return encrypted_headers_; }
+  bool broken_header() const { return broken_header_; }
+  int recovery_sectors() const { return recovery_sectors_; }
+
+  ArchiveHead archive_head;
+  EntryHead file_head;
+  EntryHead service_head;
+  EndHead end_head;
+
+ private:
+  bool find_signature();
+  void read_entry_head(HeaderBuffer& buffer, EntryHead& entry, bool is_file);
+  void read_name(HeaderBuffer& buffer, EntryHead& entry, bool is_file);
+  void read_ext_time(HeaderBuffer& buffer, EntryHead& entry);
+  int fail_broken(const char* name);
+  bool zero_tail_of_end_block(const BlockPrefix& prefix);
+  void look_ahead_for_comment();
+
+  ExtractOptions* options_;
+  ExtractOptions* own_options_ = nullptr;
+  Cipher header_cipher_;
+  u8 header_salt_[zep::SALT_SIZE] = {};
+  u8 marker_[zep::SIGNATURE_SIZE] = {};
+  u32 sfx_offset_ = 0;
+  u64 current_block_pos_ = 0;
+  u64 next_block_pos_ = 0;
+  u8 current_block_type_ = 0;
+  u16 last_header_crc_ = 0;
+  bool is_volume_ = false;
+  bool is_solid_ = false;
+  bool has_comment_ = false;
+  bool encrypted_headers_ = false;
+  bool broken_header_ = false;
+  int recovery_sectors_ = -1;
+};

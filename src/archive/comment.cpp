@@ -1,0 +1,87 @@
+#include "archive/comment.h"
+
+#include "archive/archive_reader.h"
+#include "driver/error_state.h"
+#include "extract/data_pipeline.h"
+#include "extract/extraction.h"
+#include "extract/options.h"
+#include "platform/charset.h"
+#include "platform/text.h"
+#include "unpack/decompressor.h"
+
+using namespace zep;
+
+bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destination) {
+  EntryHead& head = archive.service_head;
+  if (archive.last_header_crc() != head.head_crc) {
+    SetExitCode(EXIT_CRC);
+    return false;
+  }
+  if (head.unp_ver > 36 || head.method < METHOD_STORE || head.method > METHOD_BEST) return false;
+  if (head.pack_size_low == 0 && !(head.flags & ENTRY_SPLIT_AFTER)) return true;
+
+  DataPipeline pipeline;
+  Decompressor decompressor(pipeline);
+  if (!destination && output) {
+    output->resize(head.unp_size_low);
+    pipeline.set_unpack_to_memory(output->data(), head.unp_size_low);
+  }
+  if (head.flags & ENTRY_ENCRYPTED) {
+    const char* password = archive.options().password;
+    if (!password[0]) return false;
+    pipeline.set_decryption(head.unp_ver, password, (head.flags & ENTRY_SALT) ? head.salt : nullptr,
+                            head.unp_ver >= 36);
+  }
+  pipeline.packed_left = head.pack_size_low;
+  pipeline.show_progress = false;
+  pipeline.set_files(&archive, destination);
+  pipeline.continues_in_next_volume = head.flags & ENTRY_SPLIT_AFTER;
+  decompressor.dest_size = head.unp_size_low;
+  if (head.method == METHOD_STORE)
+    copy_stored_data(pipeline, head.unp_size_low);
+  else
+    decompressor.decode_file(head.unp_ver, false);
+
+  if (~pipeline.unpacked_crc != head.file_crc) {
+    SetExitCode(EXIT_CRC);
+    if (output) output->reset();
+    return false;
+  }
+  return true;
+}
+
+bool ReadArchiveComment(ArchiveReader& archive, ByteArray& text, WideArray* wide) {
+  if (!archive.has_comment()) return false;
+  FilePositionGuard guard(archive);
+  if (archive.archive_head.flags & ARCHIVE_OLD_COMMENT) {
+    // Comments in the old form are not used; their header is still read and checked.
+    archive.seek(archive.sfx_offset() + 20, os::FROM_BEGIN);
+    archive.ReadNextHeader();
+    return false;
+  }
+  archive.seek(i64(archive.sfx_offset()) + SIGNATURE_SIZE + archive.archive_head.head_size, os::FROM_BEGIN);
+  if (!archive.FindServiceRecord(SERVICE_COMMENT)) return false;
+  if (!ReadServiceData(archive, &text, nullptr)) return false;
+
+  if (archive.service_head.attributes & COMMENT_UTF16) {
+    size_t units = text.size() / 2;
+    WideArray utf16(units + 1);
+    le_bytes_to_wide(text.data(), utf16.data(), units);
+    utf16[units] = 0;
+    ByteArray ansi(4 * units + 1);
+    if (!to_narrow(utf16.data(), reinterpret_cast<char*>(ansi.data()), int(ansi.size()))) ansi[0] = 0;
+    text.clear();
+    text.append(ansi.data(), strlen(reinterpret_cast<char*>(ansi.data())));
+    if (wide) {
+      wide->clear();
+      wide->append(utf16.data(), wide_length(utf16.data()) + 1);
+    }
+  } else if (wide) {
+    ByteArray terminated;
+    terminated.append(text.data(), text.size());
+    terminated.push(0);
+    wide->resize(text.size() + 1);
+    if (!to_wide(reinterpret_cast<char*>(terminated.data()), wide->data(), int(wide->size()))) (*wide)[0] = 0;
+  }
+  return text.size() != 0;
+}

@@ -1,0 +1,296 @@
+#include "extract/extraction.h"
+
+#include "archive/archive_reader.h"
+#include "archive/volume.h"
+#include "driver/error_state.h"
+#include "extract/options.h"
+#include "extract/output_file.h"
+#include "platform/charset.h"
+#include "platform/dirs.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/wildcard.h"
+#include "ui/messages.h"
+#include "unpack/decompressor.h"
+
+using namespace zep;
+
+namespace {
+
+constexpr u32 STORED_BLOCK = 65536;
+
+// Output space is reserved only for plausible sizes, so a damaged header
+// cannot make a huge file.
+bool should_reserve(const EntryHead& entry, ArchiveReader& archive) {
+  if (archive.broken_header()) return false;
+  if (entry.full_pack_size * 2048 <= entry.full_unp_size) return false;
+  return entry.full_unp_size < 100000000 || u64(archive.length()) > entry.full_pack_size;
+}
+
+bool matches_masks(ExtractOptions& options, const char* name) {
+  const char* mask;
+  options.masks.rewind();
+  while (options.masks.get_next(&mask))
+    if (mask_matches(mask, name)) return true;
+  return false;
+}
+
+// Builds the output names: destination + working name (and the wide forms).
+void make_output_names(ExtractionContext& context, ExtractOptions& options, const char* name, const wchar* wide,
+                       bool has_wide) {
+  copy_text(context.output_name, options.dest_path, NAME_SIZE);
+  append_text(context.output_name, name, NAME_SIZE);
+  context.output_wide_name[0] = 0;
+  if (!has_wide) return;
+  if (options.dest_path_wide[0])
+    copy_text(context.output_wide_name, options.dest_path_wide, NAME_SIZE);
+  else if (!to_wide(options.dest_path, context.output_wide_name, NAME_SIZE))
+    context.output_wide_name[0] = 0;
+  append_text(context.output_wide_name, wide, NAME_SIZE);
+}
+
+void extract_folder(ExtractionContext& context, ExtractOptions& options, EntryHead& entry) {
+  context.entries_processed++;
+  if (options.command == 'T') return;
+  char* name = context.output_name;
+  wchar* wide = context.output_wide_name;
+  bool existed_as_folder = is_dir_attribute(get_file_attributes(name, wide));
+  bool created = make_dir(name, wide, entry.attributes) == MKDIR_OK;
+  if (!created) {
+    u32 attributes = get_file_attributes(name, wide);
+    if (attributes != os::INVALID_ATTRIBUTES && !is_dir_attribute(attributes))
+      CreateOutputFile(options, nullptr, name, entry.dos_time, entry.full_unp_size, nullptr, wide);
+    create_path(name, wide, true);
+    created = make_dir(name, wide, entry.attributes) == MKDIR_OK;
+  }
+  if (created) {
+    context.service_target_valid = true;
+  } else if (existed_as_folder) {
+    set_file_attributes(name, wide, entry.attributes);
+    context.service_target_valid = true;
+  } else {
+    log_error(load_message(MSG_CANNOT_CREATE_FOLDER), name);
+    SetExitCode(EXIT_CREATE);
+  }
+  if (context.service_target_valid && options.set_mtime) set_dir_times(name, &entry.mtime, nullptr, nullptr);
+}
+
+// Step D.19: creates the output file, with one repair attempt for unusable names.
+bool create_output(ExtractionContext& context, ExtractOptions& options, EntryHead& entry, File& output) {
+  bool skipped = false;
+  char* name = context.output_name;
+  if (CreateOutputFile(options, &output, name, entry.dos_time, entry.full_unp_size, &skipped,
+                       context.output_wide_name))
+    return true;
+  if (skipped) return false;
+  report_create_error(name);
+  SetExitCode(EXIT_CREATE);
+  if (is_valid_name(name)) return false;
+  make_name_usable(name, true);
+  create_path(name, nullptr, true);
+  if (CreateOutputFile(options, &output, name, entry.dos_time, entry.full_unp_size, &skipped, nullptr)) return true;
+  report_create_error(name);
+  SetExitCode(EXIT_CREATE);
+  return false;
+}
+
+bool process_file_header(ExtractionContext& context, ExtractOptions& options, ArchiveReader& archive) {
+  EntryHead& entry = archive.file_head;
+  context.service_target_valid = false;
+  if (context.authenticity_seen) return false;
+
+  oem_to_ansi(entry.name, entry.name);
+  char name[NAME_SIZE];
+  copy_text(name, entry.name, NAME_SIZE);
+  bool matched = matches_masks(options, name);
+
+  bool has_wide = entry.flags & ENTRY_UNICODE;
+  wchar wide[NAME_SIZE] = {};
+  if (has_wide) {
+    safe_relative_path_wide(entry.wide_name, wide);
+    char converted[NAME_SIZE];
+    if (to_narrow(wide, converted, NAME_SIZE) && is_valid_name(converted)) copy_text(name, converted, NAME_SIZE);
+  }
+  safe_relative_path(name, name);
+
+  if (entry.is_volume_label()) return true;
+  if (entry.flags & ENTRY_VERSION) matched = false;
+  entry.normalise_attributes();
+  context.continues_in_next_volume = entry.flags & ENTRY_SPLIT_AFTER;
+  archive.seek(i64(archive.next_block_position() - entry.full_pack_size), os::FROM_BEGIN);
+
+  bool skip_solid = false;
+  bool extract = false;
+  DataPipeline& pipeline = context.pipeline;
+  if (matched || archive.is_solid()) {
+    skip_solid = !matched;
+    if (!report_file(name, skip_solid)) return false;
+    if ((entry.flags & ENTRY_ENCRYPTED) && !context.password[0] && !ask_password(context.password, name)) {
+      log_error_always(nullptr);
+      log_error_always(load_message(MSG_WRONG_PASSWORD), name);
+      return false;
+    }
+    make_output_names(context, options, name, wide, has_wide);
+
+    extract = !skip_solid && !(entry.flags & ENTRY_SPLIT_BEFORE);
+    if (entry.unp_ver != 29 && entry.unp_ver != 36 && entry.method != METHOD_STORE) {
+      log_error(load_message(MSG_UNKNOWN_METHOD), name);
+      extract = false;
+      SetExitCode(EXIT_WARNING);
+    }
+    if (entry.is_directory()) {
+      if (extract) extract_folder(context, options, entry);
+      return true;
+    }
+
+    bool testing = options.command == 'T';
+    File output;
+    if (extract && !testing && !create_output(context, options, entry, output)) extract = false;
+    if (!extract && archive.is_solid()) {
+      skip_solid = true;
+      extract = true;
+    }
+
+    if (extract) {
+      bool test_mode = skip_solid || testing;
+      if (!skip_solid) {
+        if (!test_mode && output.is_device()) report_write_error(context.output_name);
+        context.entries_processed++;
+      }
+      pipeline.packed_read = 0;
+      pipeline.unpacked_written = 0;
+      pipeline.unpacked_crc = 0xFFFFFFFF;
+      pipeline.packed_crc = 0xFFFFFFFF;
+      pipeline.set_decryption((entry.flags & ENTRY_ENCRYPTED) ? entry.unp_ver : 0, context.password,
+                              (entry.flags & ENTRY_SALT) ? entry.salt : nullptr, entry.unp_ver >= 36);
+      pipeline.packed_left = i64(entry.full_pack_size);
+      pipeline.set_files(&archive, &output);
+      pipeline.test_mode = test_mode;
+      pipeline.skip_unpacked_crc = skip_solid;
+      if (!test_mode && should_reserve(entry, archive)) output.reserve_size(entry.full_unp_size);
+
+      if (!(entry.flags & ENTRY_SPLIT_BEFORE)) {
+        if (entry.method == METHOD_STORE) {
+          copy_stored_data(pipeline, entry.full_unp_size);
+        } else {
+          context.decompressor->dest_size = i64(entry.full_unp_size);
+          context.decompressor->decode_file(entry.unp_ver, entry.flags & ENTRY_SOLID);
+        }
+      }
+      if (archive.is_open()) archive.SkipToNextBlock();
+
+      bool crc_failed = false;
+      if (!skip_solid && ~pipeline.unpacked_crc != entry.file_crc) {
+        bool encrypted = entry.flags & ENTRY_ENCRYPTED;
+        log_error(load_message(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED), name);
+        SetExitCode(EXIT_CRC);
+        crc_failed = true;
+      }
+      if (!test_mode && !crc_failed) {
+        if (options.set_mtime) output.set_times(&entry.mtime, nullptr, nullptr);
+        output.close();
+        output.set_attributes(entry.attributes);
+        context.service_target_valid = true;
+      }
+    }
+  }
+
+  if (pipeline.next_volume_missing || !archive.is_open()) return false;
+  if (!extract) archive.SkipToNextBlock();
+  return true;
+}
+
+}  // namespace
+
+ExtractionContext::ExtractionContext() : decompressor(new Decompressor(pipeline)) {}
+
+ExtractionContext::~ExtractionContext() {
+  delete decompressor;
+  secure_zero(password, sizeof password);
+}
+
+void copy_stored_data(DataPipeline& pipeline, u64 expected) {
+  u8* buffer = static_cast<u8*>(mem_alloc(STORED_BLOCK));
+  if (!buffer) report_out_of_memory();
+  for (;;) {
+    i32 n = pipeline.read_packed(buffer, STORED_BLOCK);
+    if (n <= 0) break;
+    u32 count = u64(n) < expected ? u32(n) : u32(expected);
+    pipeline.write_unpacked(buffer, count);
+    expected -= count;
+  }
+  mem_free(buffer);
+}
+
+bool ProcessHeader(ExtractionContext& context, ExtractOptions& options, ArchiveReader& archive, int size) {
+  if (size == 0) {
+    if (!context.continues_in_next_volume) return false;
+    if (!SwitchToNextVolume(archive, nullptr, options.command)) {
+      SetExitCode(EXIT_WARNING);
+      return false;
+    }
+    context.authenticity_seen = false;
+  }
+  switch (archive.current_block_type()) {
+    case BLOCK_FILE:
+      return process_file_header(context, options, archive);
+    case BLOCK_OLD_AUTHENTICITY:
+    case BLOCK_OLD_SIGNATURE:
+      context.authenticity_seen = true;
+      break;
+    case BLOCK_SERVICE:
+      if (strcmp(archive.service_head.name, SERVICE_AUTHENTICITY) == 0) context.authenticity_seen = true;
+      break;
+    case BLOCK_END:
+      if (!(archive.end_head.flags & END_NEXT_VOLUME)) return false;
+      if (!SwitchToNextVolume(archive, nullptr, options.command)) {
+        SetExitCode(EXIT_WARNING);
+        return false;
+      }
+      context.authenticity_seen = false;
+      archive.seek(i64(archive.current_block_position()), os::FROM_BEGIN);
+      return true;
+  }
+  archive.SkipToNextBlock();
+  return true;
+}
+
+void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, const char* name,
+                       const wchar* wide_name) {
+  ArchiveReader archive(options);
+  if (!archive.open_or_report(name, wide_name)) {
+    SetExitCode(EXIT_OPEN);
+    return;
+  }
+  if (!archive.VerifyArchive(true)) {
+    if (extension_is(name, "zep")) SetExitCode(EXIT_WARNING);
+    return;
+  }
+  if (!archive.is_open()) return;
+
+  context.pipeline.archive_size = u64(archive.length());
+  copy_text(context.password, options.password, PASSWORD_SIZE);
+  context.continues_in_next_volume = false;
+  context.service_target_valid = false;
+  context.authenticity_seen = false;
+
+  int size = archive.ReadNextHeader();
+  while (ProcessHeader(context, options, archive, size)) size = archive.ReadNextHeader();
+}
+
+void ExtractListedArchives(ExtractionContext& context, ExtractOptions& options) {
+  context.pipeline.volume_command = options.command;
+  const char* name;
+  const wchar* wide;
+  FindData found;
+  options.archives.rewind();
+  while (options.archives.get_next(&name, &wide))
+    if (FindFile::find_file_info(name, wide, found)) context.total_archive_bytes += found.size;
+
+  options.archives.rewind();
+  while (options.archives.get_next(&name, &wide)) {
+    ExtractOneArchive(context, options, name, wide[0] ? wide : nullptr);
+    if (FindFile::find_file_info(name, wide, found)) context.processed_archive_bytes += found.size;
+  }
+  if (context.entries_processed == 0) SetExitCode(EXIT_WARNING);
+}

@@ -1,0 +1,224 @@
+#include "pack/archive_writer.h"
+
+#include "archive/format.h"
+#include "crypt/crc32.h"
+#include "pack/block_builder.h"
+#include "pack/lz_encoder.h"
+#include "pack/name_encoding.h"
+#include "platform/charset.h"
+#include "platform/file.h"
+#include "platform/time_record.h"
+
+using namespace zep;
+
+namespace pack {
+
+namespace {
+
+constexpr uint8_t HOST = HOST_WIN32;
+constexpr uint8_t FOLDER_VERSION = 20;
+constexpr uint32_t UNKNOWN_SIZE = 0xFFFFFFFF;
+// 1980-01-01 00:00:00, the earliest DOS time.
+constexpr uint32_t EARLIEST_DOS_TIME = 0x00210000;
+
+// A time in DOS form plus what the extended-time block needs for it.
+struct ArchiveTime {
+  uint32_t dos = 0;
+  bool odd_second = false;
+  uint32_t remainder = 0;
+};
+
+ArchiveTime archive_time(uint64_t filetime) {
+  ArchiveTime t;
+  TimeRecord record{};
+  if (filetime) time_from_filetime(record, filetime);
+  if (record.year < 1980 || record.year > 2107) {
+    t.dos = EARLIEST_DOS_TIME;
+    return t;
+  }
+  t.dos = time_to_dos(record);
+  t.odd_second = record.second & 1;
+  t.remainder = uint32_t(record.remainder);
+  return t;
+}
+
+// The 4-bit group of one time and its trailing bytes; the remainder keeps
+// only as many high bytes as it needs.
+void put_ext_time(uint16_t& flags, std::vector<uint8_t>& tail, int index, const ArchiveTime& t, bool with_dos) {
+  int count = t.remainder ? 3 : 0;
+  while (count > 0 && ((t.remainder >> (8 * (3 - count))) & 0xFF) == 0) count--;
+  flags |= uint16_t((EXT_TIME_PRESENT | (t.odd_second ? EXT_TIME_ODD_SECOND : 0) | count) << ext_time_shift(index));
+  if (with_dos)
+    for (int i = 0; i < 4; i++) tail.push_back(uint8_t(t.dos >> (8 * i)));
+  for (int i = 0; i < count; i++) tail.push_back(uint8_t(t.remainder >> (8 * (i + 3 - count))));
+}
+
+}  // namespace
+
+struct ArchiveWriter::Entry {
+  uint8_t type = BLOCK_FILE;
+  uint16_t flags = 0;
+  std::vector<uint8_t> name;
+  uint64_t packed_size = 0;
+  uint64_t unpacked_size = 0;
+  uint32_t crc = 0;
+  uint8_t version = UNPACK_VERSION;
+  uint8_t method = METHOD_STORE;
+  uint32_t attributes = 0;
+  FileTimes times;
+};
+
+bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
+
+ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options) : out_(out), options_(options) {
+  if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level);
+  uint8_t sig[SIGNATURE_SIZE];
+  signature(sig);
+  out_.write(sig, SIGNATURE_SIZE);
+  BlockBuilder head(BLOCK_ARCHIVE, options_.solid ? ARCHIVE_SOLID : 0);
+  head.put2(0);
+  head.put4(0);
+  std::vector<uint8_t> bytes = head.finish();
+  out_.write(bytes.data(), uint32_t(bytes.size()));
+}
+
+ArchiveWriter::~ArchiveWriter() = default;
+
+std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
+  uint16_t flags = e.flags | BLOCK_HAS_DATA;
+  bool large = e.packed_size > 0xFFFFFFFFull || e.unpacked_size >= UNKNOWN_SIZE;
+  if (large) flags |= ENTRY_LARGE;
+
+  std::vector<uint8_t> ext_tail;
+  uint16_t ext_flags = 0;
+  ArchiveTime modified = archive_time(e.times.modified);
+  if (e.type == BLOCK_FILE) {
+    if (modified.odd_second || modified.remainder) put_ext_time(ext_flags, ext_tail, EXT_MTIME, modified, false);
+    if (options_.store_creation_time && e.times.created)
+      put_ext_time(ext_flags, ext_tail, EXT_CTIME, archive_time(e.times.created), true);
+    if (options_.store_access_time && e.times.accessed)
+      put_ext_time(ext_flags, ext_tail, EXT_ATIME, archive_time(e.times.accessed), true);
+    if (ext_flags) flags |= ENTRY_EXT_TIME;
+  }
+
+  BlockBuilder b(e.type, flags);
+  b.put4(uint32_t(e.packed_size));
+  b.put4(uint32_t(e.unpacked_size));
+  b.put1(HOST);
+  b.put4(e.crc);
+  b.put4(modified.dos);
+  b.put1(e.version);
+  b.put1(e.method);
+  b.put2(uint16_t(e.name.size()));
+  b.put4(e.attributes);
+  if (large) {
+    b.put4(uint32_t(e.packed_size >> 32));
+    b.put4(uint32_t(e.unpacked_size >> 32));
+  }
+  b.put_bytes(e.name);
+  if (ext_flags) {
+    b.put2(ext_flags);
+    b.put_bytes(ext_tail);
+  }
+  return b.finish();
+}
+
+void ArchiveWriter::write_entry(const Entry& entry, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> header = entry_header(entry);
+  out_.write(header.data(), uint32_t(header.size()));
+  for (size_t at = 0; at < data.size();) {
+    uint32_t chunk = uint32_t(std::min<size_t>(data.size() - at, 1u << 20));
+    out_.write(data.data() + at, chunk);
+    at += chunk;
+  }
+}
+
+std::vector<uint8_t> ArchiveWriter::compress(const std::vector<uint8_t>& data, bool* solid_flag) {
+  *solid_flag = options_.solid && compressed_before_;
+  std::vector<uint8_t> packed = encoder_->encode_file(data.data(), data.size(), *solid_flag);
+  compressed_before_ = true;
+  return packed;
+}
+
+void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
+  Entry e;
+  e.type = BLOCK_SERVICE;
+  e.name.assign(SERVICE_COMMENT, SERVICE_COMMENT + 3);
+  std::vector<uint8_t> data(text.begin(), text.end());
+  if (as_utf16) {
+    std::vector<wchar> wide(text.size() + 1);
+    if (!to_wide(text.c_str(), wide.data(), int(wide.size()))) wide[0] = 0;
+    size_t units = 0;
+    while (wide[units]) units++;
+    data.resize(units * 2);
+    wide_to_le_bytes(wide.data(), data.data(), units);
+    e.attributes = COMMENT_UTF16;
+  }
+  e.unpacked_size = data.size();
+  e.crc = ~crc32_update(0xFFFFFFFF, data.data(), data.size());
+  if (encoder_ && !data.empty()) {
+    // The comment never shares solid state with the files.
+    LzEncoder own(options_.level);
+    std::vector<uint8_t> packed = own.encode_file(data.data(), data.size(), false);
+    if (packed.size() < data.size()) {
+      e.method = uint8_t(METHOD_STORE + options_.level);
+      data = std::move(packed);
+    }
+  }
+  e.packed_size = data.size();
+  write_entry(e, data);
+}
+
+void ArchiveWriter::add_directory(const std::u16string& name, uint32_t attributes, const FileTimes& times) {
+  Entry e;
+  EncodedName encoded = encode_name(name);
+  e.name = encoded.field;
+  e.flags = ENTRY_DIRECTORY | (encoded.has_unicode ? ENTRY_UNICODE : 0);
+  e.version = FOLDER_VERSION;
+  e.attributes = attributes;
+  e.times = times;
+  write_entry(e, {});
+}
+
+EntryResult ArchiveWriter::add_file(const std::u16string& name, uint32_t attributes, const FileTimes& times,
+                                    File& source, uint64_t size) {
+  Entry e;
+  EncodedName encoded = encode_name(name);
+  e.name = encoded.field;
+  e.flags = encoded.has_unicode ? ENTRY_UNICODE : 0;
+  e.attributes = attributes;
+  e.times = times;
+
+  std::vector<uint8_t> data;
+  data.reserve(size_t(size));
+  uint8_t chunk[1 << 16];
+  for (;;) {
+    int32_t got = source.read(chunk, sizeof chunk);
+    if (got <= 0) break;
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  e.unpacked_size = data.size();
+  e.crc = ~crc32_update(0xFFFFFFFF, data.data(), data.size());
+
+  if (encoder_) {
+    bool solid_flag = false;
+    std::vector<uint8_t> packed = compress(data, &solid_flag);
+    // A solid stream must carry every file; otherwise data that does not shrink is stored.
+    if (options_.solid || packed.size() < data.size()) {
+      e.method = uint8_t(METHOD_STORE + options_.level);
+      if (solid_flag) e.flags |= ENTRY_SOLID;
+      data = std::move(packed);
+    }
+  }
+  e.packed_size = data.size();
+  write_entry(e, data);
+  return {e.unpacked_size, e.packed_size, e.method};
+}
+
+void ArchiveWriter::finish() {
+  BlockBuilder end(BLOCK_END, 0);
+  std::vector<uint8_t> bytes = end.finish();
+  out_.write(bytes.data(), uint32_t(bytes.size()));
+}
+
+}  // namespace pack

@@ -1,0 +1,67 @@
+// Writes a ZEP archive: signature, archive header, an optional comment record,
+// file and folder entries, and the end-of-archive block.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class File;
+
+namespace pack {
+
+class LzEncoder;
+
+struct WriterOptions {
+  int level = 3;  // 0 stores, 1 (fastest) to 5 (best) compress
+  bool solid = false;
+  bool store_creation_time = false;
+  bool store_access_time = false;
+};
+
+// FILETIME values (100 ns since 1601 UTC); 0 means absent.
+struct FileTimes {
+  uint64_t modified = 0;
+  uint64_t created = 0;
+  uint64_t accessed = 0;
+};
+
+// What happened to one entry, for the caller's report.
+struct EntryResult {
+  uint64_t unpacked_size = 0;
+  uint64_t packed_size = 0;
+  uint8_t method = 0;
+};
+
+class ArchiveWriter {
+ public:
+  // Writes the signature and the archive header at the file's position.
+  ArchiveWriter(File& out, const WriterOptions& options);
+  ~ArchiveWriter();
+
+  // The comment comes first, so that readers find it before any file.
+  void add_comment(const std::string& text, bool as_utf16);
+  // name: UTF-16 with backslash separators, at most 1023 units.
+  void add_directory(const std::u16string& name, uint32_t attributes, const FileTimes& times);
+  // Reads size bytes from source.
+  EntryResult add_file(const std::u16string& name, uint32_t attributes, const FileTimes& times, File& source,
+                       uint64_t size);
+  void finish();
+
+ private:
+  struct Entry;
+  void write_entry(const Entry& entry, const std::vector<uint8_t>& data);
+  std::vector<uint8_t> entry_header(const Entry& entry);
+  std::vector<uint8_t> compress(const std::vector<uint8_t>& data, bool* solid_flag);
+
+  File& out_;
+  WriterOptions options_;
+  std::unique_ptr<LzEncoder> encoder_;
+  bool compressed_before_ = false;
+};
+
+// A name the reader cannot take whole.
+bool name_fits(const std::u16string& name);
+
+}  // namespace pack

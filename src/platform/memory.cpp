@@ -1,0 +1,28 @@
+#include "platform/memory.h"
+
+#include <stdlib.h>
+
+void* mem_alloc(size_t size) { return malloc(size ? size : 1); }
+
+void* mem_realloc(void* pointer, size_t size) { return realloc(pointer, size ? size : 1); }
+
+void mem_free(void* pointer) { free(pointer); }
+
+void secure_zero(void* data, size_t size) {
+  volatile u8* p = static_cast<volatile u8*>(data);
+  while (size--) *p++ = 0;
+}
+
+// The core never throws: a failed allocation by new is the same fatal
+// "Not enough memory" report as any other needed buffer.
+void* operator new(size_t size) {
+  void* p = mem_alloc(size);
+  if (!p) report_out_of_memory();
+  return p;
+}
+
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { mem_free(p); }
+void operator delete[](void* p) noexcept { mem_free(p); }
+void operator delete(void* p, size_t) noexcept { mem_free(p); }
+void operator delete[](void* p, size_t) noexcept { mem_free(p); }

@@ -1,0 +1,3 @@
+#include "script/settings.h"
+
+ScriptSettings script_settings;

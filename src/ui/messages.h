@@ -1,0 +1,22 @@
+// Message texts by string-table id, and their translation.
+#pragma once
+
+#include "platform/base.h"
+
+enum MessageId : int {
+#define STRING(id, name, text) name = id,
+#include "ui/string_table.inc"
+#undef STRING
+};
+
+// The translated text of a string-table entry, in one of eight rotating
+// 256-byte buffers: a result is valid until eight further calls.
+const char* load_message(int id);
+
+// Reads the translation block "***messages**" from the program file, if any.
+void load_translations(const char* module_path);
+void free_translations();
+// Writes the translation of source (or source itself) into out (256 bytes).
+// type is 's' for string-table texts and '$' for dialog texts.
+void translate_text(const char* source, char* out, const char* context, char type);
+bool translations_right_to_left();

@@ -1,0 +1,81 @@
+// The decoder of format 2.9. One instance serves a whole extraction run, so
+// solid archives continue across files.
+#pragma once
+
+#include "platform/base.h"
+#include "unpack/bit_input.h"
+#include "unpack/huff_table.h"
+#include "unpack/lz_constants.h"
+
+class DataPipeline;
+
+class Decompressor {
+ public:
+  explicit Decompressor(DataPipeline& pipeline);
+  ~Decompressor();
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  // Decodes one file's packed data through the pipeline; the caller sets
+  // dest_size first. Versions other than 29 and 36 produce nothing. A solid
+  // file continues the window, tables and distances of the file before it.
+  // Damage is not reported: the caller judges the CRC.
+  void decode_file(int method_version, bool solid);
+
+  // Unpacked size of the current file.
+  i64 dest_size = 0;
+
+ private:
+  enum class BlockMode { lz, ppm };
+
+  // What LZ matches remember between symbols (and between solid files).
+  struct MatchState {
+    u32 rep_dist[4];  // recent distances, newest first
+    u32 last_dist;
+    u32 last_len;         // 0 until the first match
+    u32 prev_low_dist;    // low 4 bits that the low-distance repeat reuses
+    u32 low_dist_repeat;  // long distances still to reuse prev_low_dist
+  };
+
+  void reset_for_file(bool solid);
+  // The main loop over the blocks of one file.
+  void decode_blocks();
+  // Decodes LZ symbols as long as fast_limit and the input margin let the
+  // main loop's checks be skipped; at least one. False when decoding stops.
+  bool decode_lz_run(u32 fast_limit);
+
+  // Reads a block header: a Huffman table set, or the start of another block type.
+  bool read_tables();
+  bool read_code_lengths(u8* lengths);
+  // Symbol 256: a new table set (true when it was read) or the end of the
+  // file's data (false).
+  bool read_end_of_block();
+
+  // Writes the window from flushed_pos_ to win_pos_, or the whole window
+  // when it is full (win_pos_ has come round to flushed_pos_).
+  void flush_window(bool full);
+  void write_area(u32 from, u32 count);
+  // Passes data on, cut at dest_size; written_size_ counts it all.
+  void write_data(const u8* data, u32 count);
+
+  DataPipeline& pipeline_;
+  PackedInput input_;
+  u8* window_;
+
+  BlockMode block_mode_ = BlockMode::lz;
+  bool tables_read_ = false;
+  HuffTable main_table_;
+  HuffTable dist_table_;
+  HuffTable low_dist_table_;
+  HuffTable rep_len_table_;
+  HuffTable bit_length_table_;
+  u8 old_lengths_[lz::TABLE_LENGTHS];
+  MatchState match_;
+  // PPMd escape character; blocks of that type are not decoded yet and end
+  // the file's data as damage would.
+  u32 ppm_escape_ = 2;
+
+  u32 win_pos_ = 0;
+  u32 flushed_pos_ = 0;
+  i64 written_size_ = 0;
+};

@@ -1,0 +1,202 @@
+#include "extract/extraction.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "../archive/raw_archive.h"
+#include "driver/error_state.h"
+#include "extract/options.h"
+#include "support/temp_dir.h"
+#include "support/test_ops.h"
+
+namespace {
+
+// The core's separator.
+std::string backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+class ExtractionTest : public ::testing::Test {
+ protected:
+  // Extracts an archive made of the given blocks into the test's folder "out".
+  void extract(const std::vector<Bytes>& blocks, const char* mask = "*") {
+    Bytes bytes = archive_of(blocks);
+    std::string archive = dir_ / "test.zep";
+    write_file(archive, std::string(bytes.begin(), bytes.end()));
+    run(archive, mask);
+  }
+
+  void run(const std::string& archive, const char* mask = "*") {
+    auto options = std::make_unique<ExtractOptions>();
+    options->masks.add(mask);
+    options->archives.add(archive.c_str());
+    snprintf(options->dest_path, NAME_SIZE, "%s", backslashed(out_).c_str());
+    auto context = std::make_unique<ExtractionContext>();
+    ExtractListedArchives(*context, *options);
+    processed_ = context->entries_processed;
+  }
+
+  std::string out(const std::string& name) const { return out_ + name; }
+
+  TempDir dir_;
+  TestOps ops_;
+  std::string out_ = dir_ / "out/";
+  unsigned processed_ = 0;
+};
+
+TEST_F(ExtractionTest, StoredFilesAndFoldersAreExtractedWithTheirTree) {
+  extract({folder("docs"), stored_file("docs/a.txt", "alpha"), stored_file("empty.txt", ""),
+           stored_file("deep/er/b.txt", "beta")});
+  EXPECT_EQ(read_file(out("docs/a.txt")), "alpha");
+  EXPECT_EQ(read_file(out("deep/er/b.txt")), "beta");
+  EXPECT_TRUE(path_exists(out("empty.txt")));
+  EXPECT_EQ(processed_, 4u);
+  EXPECT_EQ(error_state.exit_code, 0);
+  EXPECT_EQ(ops_.lines[0], "Extracting docs");
+}
+
+TEST_F(ExtractionTest, NamesCannotLeaveTheDestination) {
+  extract({stored_file("..\\..\\evil1.txt", "1"), stored_file("C:\\abs\\evil2.txt", "2"),
+           stored_file("\\\\server\\share\\evil3.txt", "3"), stored_file("a/../../evil4.txt", "4"),
+           stored_file("/rooted.txt", "5")});
+  EXPECT_EQ(read_file(out("evil1.txt")), "1");
+  EXPECT_EQ(read_file(out("abs/evil2.txt")), "2");
+  EXPECT_EQ(read_file(out("evil3.txt")), "3");
+  EXPECT_EQ(read_file(out("evil4.txt")), "4");
+  EXPECT_EQ(read_file(out("rooted.txt")), "5");
+  EXPECT_FALSE(path_exists(dir_ / "evil1.txt"));
+  EXPECT_FALSE(path_exists(dir_ / "evil4.txt"));
+}
+
+TEST_F(ExtractionTest, CrcMismatchDeletesTheOutputAndKeepsTheOthers) {
+  RawEntry bad;
+  bad.name = bytes_of("bad.txt");
+  bad.data = bytes_of("damaged");
+  bad.crc_given = true;
+  bad.crc = 0xDEADBEEF;
+  extract({stored_file("a.txt", "a"), entry_block(bad), stored_file("c.txt", "c")});
+  EXPECT_FALSE(path_exists(out("bad.txt")));
+  EXPECT_EQ(read_file(out("a.txt")), "a");
+  EXPECT_EQ(read_file(out("c.txt")), "c");
+  EXPECT_EQ(error_state.exit_code, EXIT_CRC);
+  EXPECT_TRUE(ops_.has_error("CRC failed in bad.txt"));
+}
+
+TEST_F(ExtractionTest, UnknownMethodIsSkippedWithAWarning) {
+  RawEntry odd;
+  odd.name = bytes_of("odd.bin");
+  odd.version = 15;
+  odd.method = 0x33;
+  odd.data = bytes_of("xyz");
+  extract({entry_block(odd), stored_file("ok.txt", "ok")});
+  EXPECT_FALSE(path_exists(out("odd.bin")));
+  EXPECT_EQ(read_file(out("ok.txt")), "ok");
+  EXPECT_EQ(error_state.exit_code, EXIT_WARNING);
+  EXPECT_TRUE(ops_.has_error("Unknown method in odd.bin"));
+}
+
+TEST_F(ExtractionTest, FileWhereAFolderStandsCannotBeCreated) {
+  mkdir(out("").c_str(), 0755);
+  mkdir(out("taken").c_str(), 0755);
+  ops_.replace_answer = 'Y';
+  extract({stored_file("taken", "x")});
+  EXPECT_EQ(error_state.exit_code, EXIT_CREATE);
+  EXPECT_TRUE(ops_.has_error("Cannot create " + backslashed(out("taken"))));
+}
+
+TEST_F(ExtractionTest, ExistingFolderKeepsWorking) {
+  mkdir(out("").c_str(), 0755);
+  mkdir(out("docs").c_str(), 0755);
+  extract({folder("docs"), stored_file("docs/a.txt", "a")});
+  EXPECT_EQ(error_state.exit_code, 0);
+  EXPECT_EQ(read_file(out("docs/a.txt")), "a");
+}
+
+TEST_F(ExtractionTest, ReplaceAnswersDecideAboutExistingFiles) {
+  struct Case {
+    char answer;
+    const char* rename_to;
+    const char* old_content;     // what a.txt holds afterwards
+    const char* renamed_path;    // where the new file went, if elsewhere
+  } cases[] = {
+      {'N', "", "old", nullptr},
+      {'Y', "", "new", nullptr},
+      {0, "", "old", nullptr},  // no answer: skipped, never clobbered
+      {'R', "b.txt", "old", "b.txt"},
+      {'R', "sub\\c.txt", "old", "sub/c.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TempDir dir;
+    std::string out = dir / "out/";
+    mkdir(out.c_str(), 0755);
+    mkdir((out + "sub").c_str(), 0755);
+    write_file(out + "a.txt", "old");
+    chmod((out + "a.txt").c_str(), 0444);  // replacing must work on a read-only file too
+    TestOps ops;
+    ops.replace_answer = c.answer;
+    // A typed name with a folder part replaces the whole name.
+    bool has_folder = std::string(c.rename_to).find('\\') != std::string::npos;
+    ops.rename_to = has_folder ? backslashed(out) + c.rename_to : c.rename_to;
+    Bytes bytes = archive_of({stored_file("a.txt", "new")});
+    std::string archive = dir / "t.zep";
+    write_file(archive, std::string(bytes.begin(), bytes.end()));
+    auto options = std::make_unique<ExtractOptions>();
+    options->masks.add("*");
+    options->archives.add(archive.c_str());
+    snprintf(options->dest_path, NAME_SIZE, "%s", out.c_str());
+    auto context = std::make_unique<ExtractionContext>();
+    ExtractListedArchives(*context, *options);
+    EXPECT_EQ(ops.replace_questions, 1);
+    EXPECT_EQ(read_file(out + "a.txt"), c.old_content);
+    if (c.renamed_path) EXPECT_EQ(read_file(out + c.renamed_path), "new");
+  }
+}
+
+TEST_F(ExtractionTest, MasksSelectEntriesAndSkipTheArchiversTemporaryFiles) {
+  extract({stored_file("docs/a.txt", "a"), stored_file("docs/b.bin", "b"), stored_file("docs/__zep_1.tmp", "t")},
+          "docs\\*.txt");
+  EXPECT_TRUE(path_exists(out("docs/a.txt")));
+  EXPECT_FALSE(path_exists(out("docs/b.bin")));
+  EXPECT_FALSE(path_exists(out("docs/__zep_1.tmp")));
+}
+
+TEST_F(ExtractionTest, NothingProcessedIsAWarning) {
+  extract({stored_file("a.txt", "a")}, "*.none");
+  EXPECT_EQ(processed_, 0u);
+  EXPECT_EQ(error_state.exit_code, EXIT_WARNING);
+}
+
+TEST_F(ExtractionTest, MissingArchiveIsAnOpenError) {
+  run(dir_ / "missing.zep");
+  EXPECT_EQ(error_state.exit_code, EXIT_OPEN);
+  EXPECT_FALSE(ops_.errors.empty());
+}
+
+TEST_F(ExtractionTest, NotAnArchiveWarnsOnlyForZepNames) {
+  write_file(dir_ / "junk.zep", std::string(300, 'j'));
+  run(dir_ / "junk.zep");
+  EXPECT_EQ(error_state.exit_code, EXIT_WARNING);
+  EXPECT_TRUE(ops_.errors.empty());
+}
+
+TEST_F(ExtractionTest, ModificationTimeAndReadOnlyAttributeAreRestored) {
+  RawEntry e;
+  e.name = bytes_of("ro.txt");
+  e.data = bytes_of("keep");
+  e.attributes = 0x21;
+  e.dos_time = 0x00210000;  // 1980-01-01 00:00:00, local time
+  setenv("TZ", "UTC", 1);
+  tzset();
+  extract({entry_block(e)});
+  struct stat st;
+  ASSERT_EQ(stat(out("ro.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 315532800);
+  EXPECT_FALSE(st.st_mode & S_IWUSR);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+"""End-to-end tests: archives and installers made by zep, extracted by zep,
+by the installer stub built natively, and by the Windows stub under Wine."""
+
+import argparse
+import os
+import shutil
+import stat
+import sys
+import tempfile
+import unittest
+
+import harness
+
+TOOLS = None
+# Characters Windows does not take in names.
+INVALID = set('<>:"|?*\\')
+NON_ASCII_NAMES = ["Überblick.txt", "Ça va – oui.txt", "日本語/ドキュメント.txt", "Ελληνικά.md",
+                   "emoji 😀 notes.txt", "Кириллица/файл.bin"]
+
+
+def usable_on_windows(relative, seen):
+    parts = relative.split("/")
+    if any(not p or INVALID & set(p) or p[-1] in ". " or any(ord(c) < 32 for c in p) for p in parts):
+        return False
+    key = relative.lower()  # Windows names ignore letter case
+    if key in seen:
+        return False
+    seen.add(key)
+    return True
+
+
+def copy_real_files(source, dest, limit, seen, byte_cap=2 << 20):
+    count = 0
+    for folder, dirs, files in os.walk(source):
+        dirs.sort()
+        for name in sorted(files):
+            full = os.path.join(folder, name)
+            relative = os.path.relpath(full, os.path.dirname(source))
+            if os.path.islink(full) or not os.path.isfile(full) or not os.access(full, os.R_OK):
+                continue
+            if os.path.getsize(full) > byte_cap or not usable_on_windows(relative, seen):
+                continue
+            target = os.path.join(dest, relative)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy2(full, target)
+            count += 1
+            if count >= limit:
+                return
+
+
+def build_real_tree(root):
+    """A tree of real files nobody here wrote, plus the cases that matter."""
+    seen = set()
+    copy_real_files("/usr/share/doc", root, 1500, seen)
+    copy_real_files("/usr/include", root, 1500, seen)
+    for binary in ["/usr/bin/bash", "/usr/bin/cmake", "/usr/bin/gzip", "/usr/lib/x86_64-linux-gnu/libc.so.6"]:
+        if os.path.isfile(binary):
+            shutil.copy2(binary, os.path.join(root, "bin-" + os.path.basename(binary)))
+    for i, name in enumerate(NON_ASCII_NAMES):
+        harness.write(os.path.join(root, "unicode", name), ("%d: %s\n" % (i, name)) * (i + 1))
+    harness.write(os.path.join(root, "empty.txt"), b"")
+    os.makedirs(os.path.join(root, "empty folder"))
+    locked = os.path.join(root, "read-only.txt")
+    harness.write(locked, "do not change\n")
+    # Times with sub-second parts in units of 100 ns, the archive's precision.
+    os.utime(locked, ns=(1_700_000_000_123_456_700, 1_700_000_000_123_456_700))
+    os.utime(os.path.join(root, "empty.txt"), ns=(1_234_567_891_000_000_000, 1_234_567_891_000_000_000))
+    os.chmod(locked, 0o444)
+
+
+class Runner:
+    """One way of extracting an archive: zep, the native stub, or the stub under Wine."""
+
+    def __init__(self, kind):
+        self.kind = kind
+
+    def extract(self, test, source_dir, dest, *pack_options):
+        work = harness.scratch(test)
+        if self.kind == "zep":
+            archive = os.path.join(work, "data.zep")
+            result = TOOLS.run_zep("create", "-q", *pack_options, archive, "-C", source_dir, ".")
+            test.assertEqual(result.returncode, 0, result.stderr)
+            result = TOOLS.run_zep("extract", "-q", "-o", dest, archive)
+            return result.returncode, result.stderr
+        stub = TOOLS.native_stub if self.kind == "native" else TOOLS.wine_stub
+        installer = TOOLS.make_installer(os.path.join(work, "setup.exe"), source_dir, stub, *pack_options)
+        return TOOLS.run_installer(installer, dest, self.kind == "wine")
+
+
+def runners():
+    kinds = ["zep", "native"] + (["wine"] if TOOLS.wine_stub else [])
+    return [Runner(k) for k in kinds]
+
+
+class RoundTrip(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="zep-real-")
+        cls.tree = os.path.join(cls.work, "tree")
+        os.makedirs(cls.tree)
+        build_real_tree(cls.tree)
+        cls.expected = harness.snapshot(cls.tree)
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.remove_tree(cls.work)
+
+    def test_real_tree_extracts_byte_for_byte(self):
+        self.assertGreater(len(self.expected), 2000)
+        for runner in runners():
+            with self.subTest(runner=runner.kind):
+                dest = os.path.join(harness.scratch(self), "out")
+                code, log = runner.extract(self, self.tree, dest, "-m0")
+                self.assertEqual(code, 0, log[-2000:])
+                self.assertEqual(harness.differences(self.expected, harness.snapshot(dest)), [])
+
+
+def damage_cases():
+    """Each case: name, how to damage the archive bytes, expected exit code,
+    expected message (native runs), files that must exist afterwards, files that must not."""
+
+    def flip_data_of_b(data):
+        block = next(b for b in harness.blocks(data) if b.name == b"b.txt")
+        data[block.data_offset + 3] ^= 0x55
+
+    def cut_inside_last_data(data):
+        block = [b for b in harness.blocks(data) if b.type == 0x74][-1]
+        del data[block.data_offset + 5:]
+
+    def announce_more_than_file_holds(data):
+        # The last block before the end, a folder, claims data the file does not hold.
+        found = harness.blocks(data)
+        folder = found[-2]
+        assert folder.flags & 0x00E0 == 0x00E0
+        del data[found[-1].offset:]
+        data[folder.offset + 7:folder.offset + 11] = (1000).to_bytes(4, "little")
+        harness.fix_header_crc(data, folder)
+
+    def break_header_of_b(data):
+        block = next(b for b in harness.blocks(data) if b.name == b"b.txt")
+        data[block.offset + block.size - 1] ^= 0x01  # last name byte: b.txt becomes b.tx... with a bad CRC
+
+    return [
+        ("flipped data byte", flip_data_of_b, 3, "CRC failed in b.txt", ["a.txt", "c.txt"], ["b.txt"]),
+        ("data cut short", cut_inside_last_data, 3, "CRC failed in c.txt", ["a.txt", "b.txt"], ["c.txt"]),
+        ("last block announces more", announce_more_than_file_holds, 1, "Unexpected end of archive",
+         ["a.txt", "b.txt", "c.txt"], []),
+        ("damaged file header", break_header_of_b, 1, 'The file "b.txu" header is corrupt',
+         ["a.txt", "c.txt", "b.txu"], ["b.txt"]),
+    ]
+
+
+class Damage(unittest.TestCase):
+    def make_source(self):
+        source = os.path.join(harness.scratch(self), "src")
+        for name, text in [("a.txt", "first file\n" * 50), ("b.txt", "second file\n" * 80),
+                           ("c.txt", "third file\n" * 60)]:
+            harness.write(os.path.join(source, name), text)
+        os.makedirs(os.path.join(source, "z-folder"))
+        return source
+
+    def damaged_copy(self, path, damage):
+        data = bytearray(open(path, "rb").read())
+        damage(data)
+        damaged = path + ".damaged" + os.path.splitext(path)[1]
+        with open(damaged, "wb") as f:
+            f.write(data)
+        os.chmod(damaged, 0o755)
+        return damaged
+
+    def check(self, dest, present, absent):
+        for name in present:
+            self.assertTrue(os.path.isfile(os.path.join(dest, name)), name + " should be there")
+        for name in absent:
+            self.assertFalse(os.path.exists(os.path.join(dest, name)), name + " should be gone")
+
+    def test_damaged_archives_report_and_keep_the_rest(self):
+        source = self.make_source()
+        for name, damage, code, message, present, absent in damage_cases():
+            for runner in runners():
+                with self.subTest(case=name, runner=runner.kind):
+                    work = harness.scratch(self)
+                    dest = os.path.join(work, "out")
+                    if runner.kind == "zep":
+                        archive = os.path.join(work, "data.zep")
+                        result = TOOLS.run_zep("create", "-q", "-m0", archive, "-C", source, ".")
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        result = TOOLS.run_zep("extract", "-q", "-o", dest, self.damaged_copy(archive, damage))
+                        got, log = result.returncode, result.stderr
+                    else:
+                        stub = TOOLS.native_stub if runner.kind == "native" else TOOLS.wine_stub
+                        installer = TOOLS.make_installer(os.path.join(work, "setup.exe"), source, stub, "-m0")
+                        got, log = TOOLS.run_installer(self.damaged_copy(installer, damage), dest,
+                                                       runner.kind == "wine")
+                    self.assertEqual(got, code, log)
+                    if runner.kind != "wine":  # the Windows stub logs to the debugger only
+                        self.assertIn(message, log)
+                    self.check(dest, present, absent)
+
+    def test_not_an_archive(self):
+        work = harness.scratch(self)
+        fake = os.path.join(work, "fake.zep")
+        harness.write(fake, b"MZ" + bytes(5000))
+        result = TOOLS.run_zep("extract", "-o", os.path.join(work, "out"), fake)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        for runner in runners():
+            if runner.kind == "zep":
+                continue
+            with self.subTest(runner=runner.kind):
+                stub = TOOLS.native_stub if runner.kind == "native" else TOOLS.wine_stub
+                bare = os.path.join(work, "bare-%s.exe" % runner.kind)
+                shutil.copy(stub, bare)
+                code, log = TOOLS.run_installer(bare, os.path.join(work, runner.kind), runner.kind == "wine")
+                self.assertEqual(code, 1, log)
+
+
+def main():
+    global TOOLS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zep", required=True)
+    parser.add_argument("--native-stub", required=True)
+    parser.add_argument("--wine-stub")
+    parser.add_argument("--wine-run")
+    args, rest = parser.parse_known_args()
+    TOOLS = harness.Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run)
+    os.environ["TZ"] = "UTC"
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

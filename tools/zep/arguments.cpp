@@ -1,0 +1,76 @@
+#include "arguments.h"
+
+namespace {
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool options_done = false;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& a = args[i];
+    // Options that take a value accept "--name value" and "--name=value".
+    auto value = [&](const char* name, std::string& target) {
+      std::string with_equals = std::string(name) + "=";
+      if (starts_with(a, with_equals.c_str())) {
+        target = a.substr(with_equals.size());
+        return true;
+      }
+      if (a != name) return false;
+      if (i + 1 >= args.size()) {
+        error = std::string("option ") + name + " needs a value";
+        return true;
+      }
+      target = args[++i];
+      return true;
+    };
+    std::string text;
+    if (options_done || a.empty() || a[0] != '-' || a == "-") {
+      if (out.command.empty())
+        out.command = a;
+      else
+        out.operands.push_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "-h" || a == "--help") {
+      out.help = true;
+    } else if (a == "-q" || a == "--quiet") {
+      out.quiet = true;
+    } else if (a == "--solid") {
+      out.solid = true;
+    } else if (a == "--comment-utf16") {
+      out.comment_utf16 = true;
+    } else if (a == "--ctime") {
+      out.store_ctime = true;
+    } else if (a == "--atime") {
+      out.store_atime = true;
+    } else if (a == "-y" || a == "--overwrite=always") {
+      out.overwrite = Overwrite::Always;
+    } else if (a == "-n" || a == "--overwrite=never") {
+      out.overwrite = Overwrite::Never;
+    } else if (a == "--overwrite=ask") {
+      out.overwrite = Overwrite::Ask;
+    } else if (a == "-p" || a == "--password") {
+      out.password_prompt = true;
+    } else if (starts_with(a, "--password=")) {
+      error = "passwords are not taken from the command line; use --password, --password-file or --password-env";
+    } else if (value("-m", text) || value("--level", text)) {
+      if (text.size() != 1 || text[0] < '0' || text[0] > '5')
+        error = "the level must be 0 (store) to 5 (best)";
+      else
+        out.level = text[0] - '0';
+    } else if (a.size() == 3 && a[0] == '-' && a[1] == 'm' && a[2] >= '0' && a[2] <= '5') {
+      out.level = a[2] - '0';
+    } else if (value("-C", out.base_dir) || value("--directory", out.base_dir) ||
+               value("--comment", out.comment_file) || value("--stub", out.stub) ||
+               value("--script", out.script) || value("-o", out.output) || value("--output", out.output) ||
+               value("--password-file", out.password_file) || value("--password-env", out.password_env)) {
+    } else {
+      error = "unknown option " + a;
+    }
+    if (!error.empty()) return false;
+  }
+  return true;
+}

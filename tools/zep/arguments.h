@@ -1,0 +1,37 @@
+// The command line of zep: a subcommand, its options and operands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Overwrite { Ask, Always, Never };
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> operands;
+  bool quiet = false;
+  bool help = false;
+
+  // create and sfx
+  int level = 3;
+  bool solid = false;
+  std::string base_dir;
+  std::string comment_file;
+  bool comment_utf16 = false;
+  bool store_ctime = false;
+  bool store_atime = false;
+  std::string stub;
+  std::string script;
+
+  // sfx output, extract destination
+  std::string output;
+  Overwrite overwrite = Overwrite::Ask;
+
+  // where a password comes from; never the command line itself
+  bool password_prompt = false;
+  std::string password_file;
+  std::string password_env;
+};
+
+// False with a message in error when the command line is not usable.
+bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error);

@@ -1,0 +1,38 @@
+// zep's front end: log lines on the console, a progress bar on a terminal,
+// and questions asked on the terminal or answered from the options.
+#pragma once
+
+#include <string>
+
+#include "arguments.h"
+#include "ui/user_ops.h"
+
+class ConsoleOps : public UserOps {
+ public:
+  explicit ConsoleOps(const Arguments& arguments);
+  ~ConsoleOps() override;
+
+  void show_line(const char* text, bool is_error) override;
+  void show_progress(u64 total, u64 processed, u64 file_size, u64 file_written) override;
+  void pump_one_message() override {}
+  int ask_password(char* out, const char* file_name) override;
+  int ask_next_volume(char* name) override;
+  void ask_replace(char* answer, char* name, u32 size, u32 dos_time) override;
+  bool ask_write_retry(const char*) override { return false; }
+  void finish_after_fatal() override { clear_progress(); }
+
+  // Reads the password from its file or variable when the options name one;
+  // false (with a message) when that source cannot be read.
+  bool load_password_source();
+
+ private:
+  void clear_progress();
+
+  const Arguments& arguments_;
+  Overwrite overwrite_;
+  std::string preset_password_;
+  bool have_preset_ = false;
+  bool progress_shown_ = false;
+  u32 progress_started_ = 0;
+  int last_percent_ = -1;
+};

@@ -1,0 +1,115 @@
+// zep create and zep sfx: pack files and folders into an archive, optionally
+// behind the installer stub with a script as the archive comment.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "collect.h"
+#include "commands.h"
+#include "driver/error_state.h"
+#include "pack/archive_writer.h"
+#include "platform/dirs.h"
+#include "platform/file.h"
+#include "platform/os.h"
+
+namespace {
+
+bool read_whole_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
+std::string full_path(const std::string& path) {
+  char out[NAME_SIZE];
+  return os::full_path_name(path.c_str(), out, sizeof out) ? out : path;
+}
+
+int fail(const std::string& message, int code) {
+  std::fprintf(stderr, "zep: %s\n", message.c_str());
+  return code;
+}
+
+// Writes the archive (behind stub_bytes when given) into output.
+int write_archive(const Arguments& args, const std::string& output, const std::vector<std::string>& inputs,
+                  const std::string* stub_bytes, const std::string& comment_file) {
+  std::vector<InputEntry> entries;
+  std::string error;
+  if (!collect_inputs(args.base_dir, inputs, entries, error)) return fail(error, EXIT_OPEN);
+  for (const InputEntry& e : entries)
+    if (!pack::name_fits(e.name)) return fail("name too long to store: " + e.disk_path, EXIT_USAGE);
+
+  std::string comment;
+  if (!comment_file.empty() && !read_whole_file(comment_file, comment))
+    return fail("cannot read " + comment_file, EXIT_OPEN);
+
+  if (file_exists(output.c_str(), nullptr) && args.overwrite != Overwrite::Always)
+    return fail(output + " exists; use -y to replace it", EXIT_CREATE);
+
+  File out;
+  if (file_exists(output.c_str(), nullptr)) clear_file_attributes(output.c_str(), nullptr);
+  if (!out.create_or_report(output.c_str(), nullptr)) return error_state.exit_code;
+  if (stub_bytes) out.write(stub_bytes->data(), uint32_t(stub_bytes->size()));
+
+  pack::WriterOptions options;
+  options.level = args.level;
+  options.solid = args.solid;
+  options.store_creation_time = args.store_ctime;
+  options.store_access_time = args.store_atime;
+  pack::ArchiveWriter writer(out, options);
+  if (!comment.empty()) writer.add_comment(comment, args.comment_utf16);
+
+  std::string output_full = full_path(output);
+  uint64_t total_in = 0, total_out = 0;
+  for (const InputEntry& e : entries) {
+    if (e.is_dir) {
+      writer.add_directory(e.name, e.attributes, e.times);
+      continue;
+    }
+    if (full_path(e.disk_path) == output_full) continue;  // never pack the archive into itself
+    File source;
+    if (!source.open_or_report(e.disk_path.c_str(), nullptr)) {
+      SetExitCode(EXIT_OPEN);
+      continue;
+    }
+    pack::EntryResult result = writer.add_file(e.name, e.attributes, e.times, source, e.size);
+    total_in += result.unpacked_size;
+    total_out += result.packed_size;
+    if (!args.quiet) std::printf("Adding %s\n", e.disk_path.c_str());
+  }
+  writer.finish();
+  out.close();
+  if (!args.quiet)
+    std::printf("%zu entries, %llu bytes packed to %llu (%.1f%%)\n", entries.size(),
+                static_cast<unsigned long long>(total_in), static_cast<unsigned long long>(total_out),
+                total_in ? 100.0 * double(total_out) / double(total_in) : 100.0);
+  return error_state.exit_code;
+}
+
+}  // namespace
+
+int run_create(const Arguments& args) {
+  if (args.operands.size() < 2) return fail("usage: zep create [options] ARCHIVE PATH...", EXIT_USAGE);
+  if (!args.script.empty() || !args.stub.empty()) return fail("--script and --stub belong to zep sfx", EXIT_USAGE);
+  std::vector<std::string> inputs(args.operands.begin() + 1, args.operands.end());
+  return write_archive(args, args.operands[0], inputs, nullptr, args.comment_file);
+}
+
+int run_sfx(const Arguments& args) {
+  if (args.output.empty() || args.operands.empty())
+    return fail("usage: zep sfx --stub STUB [--script FILE] -o OUTPUT.exe [options] PATH...", EXIT_USAGE);
+  if (!args.comment_file.empty()) return fail("zep sfx takes the comment from --script", EXIT_USAGE);
+  std::string stub_path = args.stub;
+  if (stub_path.empty()) {
+    const char* from_environment = std::getenv("ZEP_STUB");
+    stub_path = from_environment ? from_environment : "";
+  }
+  if (stub_path.empty()) return fail("no installer stub: give --stub or set ZEP_STUB", EXIT_USAGE);
+  std::string stub;
+  if (!read_whole_file(stub_path, stub)) return fail("cannot read the stub " + stub_path, EXIT_OPEN);
+  return write_archive(args, args.output, args.operands, &stub, args.script);
+}
