@@ -12,6 +12,10 @@
 
 using namespace zep;
 
+// Positions stay within what every file system lets a seek reach (8 TiB);
+// beyond that a block can only be the product of a damaged size.
+constexpr u64 MAX_POSITION = u64(1) << 43;
+
 // ---- HeaderBuffer ----
 
 void HeaderBuffer::read(size_t n) {
@@ -188,6 +192,7 @@ int ArchiveReader::ReadNextHeader() {
     return 0;
   }
 
+  u64 packed_size = 0;  // the data that follows this header
   BlockPrefix prefix;
   prefix.head_crc = buffer.get2();
   prefix.type = buffer.get1();
@@ -195,8 +200,8 @@ int ArchiveReader::ReadNextHeader() {
   prefix.head_size = buffer.get2();
   if (prefix.head_size < PREFIX_SIZE) return fail_broken("???");
 
-  bool short_form = prefix.type == BLOCK_OLD_COMMENT ||
-                    (prefix.type == BLOCK_ARCHIVE && (prefix.flags & ARCHIVE_OLD_COMMENT));
+  bool short_form =
+      prefix.type == BLOCK_OLD_COMMENT || (prefix.type == BLOCK_ARCHIVE && (prefix.flags & ARCHIVE_OLD_COMMENT));
   buffer.read(short_form ? 6 : prefix.head_size - PREFIX_SIZE);
   next_block_pos_ = current_block_pos_ + prefix.head_size;
 
@@ -213,7 +218,7 @@ int ArchiveReader::ReadNextHeader() {
       EntryHead& entry = is_file ? file_head : service_head;
       static_cast<BlockPrefix&>(entry) = prefix;
       read_entry_head(buffer, entry, is_file);
-      next_block_pos_ += entry.full_pack_size;
+      packed_size = entry.full_pack_size;
       if (buffer.crc(entry.flags & ENTRY_COMMENT) != entry.head_crc) {
         if (!is_file) append_text(entry.name, "- ???", NAME_SIZE);
         broken_header_ = true;
@@ -228,7 +233,7 @@ int ArchiveReader::ReadNextHeader() {
       if (prefix.flags & END_VOLUME_NUMBER) end_head.volume_number = buffer.get2();
       break;
     default:
-      if (prefix.flags & BLOCK_HAS_DATA) next_block_pos_ += buffer.get4();
+      if (prefix.flags & BLOCK_HAS_DATA) packed_size = buffer.get4();
       break;
   }
 
@@ -246,6 +251,10 @@ int ArchiveReader::ReadNextHeader() {
     }
   }
 
+  data_position_ = next_block_pos_;
+  // A damaged size must not carry the position beyond what a seek can reach;
+  // such a block simply ends past the end of the file.
+  next_block_pos_ += packed_size < MAX_POSITION - data_position_ ? packed_size : MAX_POSITION - data_position_;
   if (next_block_pos_ <= current_block_pos_) return fail_broken("???");
   return int(buffer.data_size());
 }
@@ -291,8 +300,8 @@ void ArchiveReader::read_entry_head(HeaderBuffer& buffer, EntryHead& entry, bool
 
   if (!is_file) {
     entry.service_data.clear();
-    int data_size = int(entry.head_size) - ENTRY_HEAD_SIZE - entry.name_size -
-                    ((entry.flags & ENTRY_SALT) ? SALT_SIZE : 0);
+    int data_size =
+        int(entry.head_size) - ENTRY_HEAD_SIZE - entry.name_size - ((entry.flags & ENTRY_SALT) ? SALT_SIZE : 0);
     if (data_size > 0) {
       entry.service_data.resize(size_t(data_size));
       buffer.get_bytes(entry.service_data.data(), size_t(data_size));

@@ -56,6 +56,8 @@ class ArchiveReader : public File {
   u8 current_block_type() const { return current_block_type_; }
   u64 current_block_position() const { return current_block_pos_; }
   u64 next_block_position() const { return next_block_pos_; }
+  // Where the data of the last file or service header begins.
+  u64 data_position() const { return data_position_; }
   u32 sfx_offset() const { return sfx_offset_; }
   u16 last_header_crc() const { return last_header_crc_; }
   bool is_volume() const { return is_volume_; }
@@ -87,6 +89,7 @@ class ArchiveReader : public File {
   u32 sfx_offset_ = 0;
   u64 current_block_pos_ = 0;
   u64 next_block_pos_ = 0;
+  u64 data_position_ = 0;
   u8 current_block_type_ = 0;
   u16 last_header_crc_ = 0;
   bool is_volume_ = false;

@@ -63,7 +63,7 @@ bool SwitchToNextVolume(ArchiveReader& archive, DataPipeline* pipeline, char /*c
 
   if (archive.current_block_type() == BLOCK_FILE) {
     archive.file_head.normalise_attributes();
-    archive.seek(i64(archive.next_block_position() - archive.file_head.full_pack_size), os::FROM_BEGIN);
+    archive.seek(i64(archive.data_position()), os::FROM_BEGIN);
   }
 
   if (pipeline) {

@@ -5,8 +5,8 @@
 #include "platform/base.h"
 
 struct Cipher {
-  i32 direction = 1;  // 1 decrypt, 0 encrypt
-  u8 chain[16] = {};  // the IV after start, then the last ciphertext block
+  i32 direction = 1;           // 1 decrypt, 0 encrypt
+  u8 chain[16] = {};           // the IV after start, then the last ciphertext block
   u8 round_keys[11][16] = {};  // for decryption, keys 1-9 in InvMixColumns form
   u8 key[16] = {};
   u8 iv[16] = {};
@@ -16,7 +16,7 @@ struct Cipher {
 
 // Process-wide tables, built once by build_aes_tables().
 struct AesTables {
-  u8 sbox[256];               // sbox[0] is 0x63 once built
+  u8 sbox[256];  // sbox[0] is 0x63 once built
   u8 inv_sbox[256];
   u8 rcon[30];
   u32 inv_round_tables[4][256];  // inv_sbox[x] times (0E, 09, 0D, 0B), in the four byte rotations

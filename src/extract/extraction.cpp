@@ -79,8 +79,7 @@ void extract_folder(ExtractionContext& context, ExtractOptions& options, EntryHe
 bool create_output(ExtractionContext& context, ExtractOptions& options, EntryHead& entry, File& output) {
   bool skipped = false;
   char* name = context.output_name;
-  if (CreateOutputFile(options, &output, name, entry.dos_time, entry.full_unp_size, &skipped,
-                       context.output_wide_name))
+  if (CreateOutputFile(options, &output, name, entry.dos_time, entry.full_unp_size, &skipped, context.output_wide_name))
     return true;
   if (skipped) return false;
   report_create_error(name);
@@ -117,7 +116,7 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
   if (entry.flags & ENTRY_VERSION) matched = false;
   entry.normalise_attributes();
   context.continues_in_next_volume = entry.flags & ENTRY_SPLIT_AFTER;
-  archive.seek(i64(archive.next_block_position() - entry.full_pack_size), os::FROM_BEGIN);
+  archive.seek(i64(archive.data_position()), os::FROM_BEGIN);
 
   bool skip_solid = false;
   bool extract = false;
@@ -255,8 +254,7 @@ bool ProcessHeader(ExtractionContext& context, ExtractOptions& options, ArchiveR
   return true;
 }
 
-void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, const char* name,
-                       const wchar* wide_name) {
+void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, const char* name, const wchar* wide_name) {
   ArchiveReader archive(options);
   if (!archive.open_or_report(name, wide_name)) {
     SetExitCode(EXIT_OPEN);

@@ -32,8 +32,7 @@ class ExtractionContext {
 };
 
 void ExtractListedArchives(ExtractionContext& context, ExtractOptions& options);
-void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, const char* name,
-                       const wchar* wide_name);
+void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, const char* name, const wchar* wide_name);
 // Handles the header just read; false ends the archive.
 bool ProcessHeader(ExtractionContext& context, ExtractOptions& options, ArchiveReader& archive, int size);
 

@@ -15,8 +15,8 @@ static void replace_name_part(char* name, const char* component) {
   copy_text(part, component, size_t(NAME_SIZE - (part - name)));
 }
 
-bool CreateOutputFile(ExtractOptions& options, File* output, char* name, u32 dos_time, u64 unp_size,
-                      bool* skipped, wchar* wide_name) {
+bool CreateOutputFile(ExtractOptions& options, File* output, char* name, u32 dos_time, u64 unp_size, bool* skipped,
+                      wchar* wide_name) {
   bool skipped_local;
   if (!skipped) skipped = &skipped_local;
   *skipped = false;

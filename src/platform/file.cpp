@@ -18,8 +18,7 @@ constexpr u32 DEVICE_READ_LIMIT = 20000;
 
 }  // namespace
 
-File::File()
-    : handle_(os::INVALID_HANDLE), is_new_file_(false), report_errors_(true), close_count_(0) {
+File::File() : handle_(os::INVALID_HANDLE), is_new_file_(false), report_errors_(true), close_count_(0) {
   name_[0] = 0;
   wide_name_[0] = 0;
 }
@@ -57,12 +56,11 @@ void File::forget_open() {
 }
 
 bool File::open(const char* name, const wchar* wide_name, bool for_update, bool shared) {
-  u32 access = os::ACCESS_READ | (for_update ? os::ACCESS_WRITE : 0);
-  u32 share = os::SHARE_READ | (shared ? os::SHARE_WRITE : 0);
-  os::Handle h =
-      use_wide_name(wide_name)
-          ? os::create_file(wide_name, access, share, os::OPEN_EXISTING, os::FLAG_SEQUENTIAL_SCAN)
-          : os::create_file(name, access, share, os::OPEN_EXISTING, os::FLAG_SEQUENTIAL_SCAN);
+  u32 access = os::ACCESS_READ | (for_update ? u32(os::ACCESS_WRITE) : 0u);
+  u32 share = os::SHARE_READ | (shared ? u32(os::SHARE_WRITE) : 0u);
+  os::Handle h = use_wide_name(wide_name)
+                     ? os::create_file(wide_name, access, share, os::OPEN_ONLY, os::FLAG_SEQUENTIAL_SCAN)
+                     : os::create_file(name, access, share, os::OPEN_ONLY, os::FLAG_SEQUENTIAL_SCAN);
   is_new_file_ = false;
   if (h == os::INVALID_HANDLE) return false;
   handle_ = h;
@@ -79,9 +77,8 @@ bool File::open_or_report(const char* name, const wchar* wide_name) {
 
 bool File::create(const char* name, const wchar* wide_name) {
   u32 access = os::ACCESS_READ | os::ACCESS_WRITE;
-  handle_ = use_wide_name(wide_name)
-                ? os::create_file(wide_name, access, os::SHARE_READ, os::CREATE_ALWAYS, 0)
-                : os::create_file(name, access, os::SHARE_READ, os::CREATE_ALWAYS, 0);
+  handle_ = use_wide_name(wide_name) ? os::create_file(wide_name, access, os::SHARE_READ, os::CREATE_OR_TRUNCATE, 0)
+                                     : os::create_file(name, access, os::SHARE_READ, os::CREATE_OR_TRUNCATE, 0);
   is_new_file_ = true;
   store_names(name, wide_name);
   if (handle_ == os::INVALID_HANDLE) return false;

@@ -29,7 +29,8 @@ constexpr Handle INVALID_HANDLE = -1;
 
 enum : u32 { ACCESS_READ = 1, ACCESS_WRITE = 2 };
 enum : u32 { SHARE_READ = 1, SHARE_WRITE = 2 };
-enum Disposition : u32 { OPEN_EXISTING, CREATE_ALWAYS };
+// CreateFile's OPEN_EXISTING and CREATE_ALWAYS (an existing file is truncated).
+enum Disposition : u32 { OPEN_ONLY, CREATE_OR_TRUNCATE };
 enum : u32 { FLAG_SEQUENTIAL_SCAN = 1, FLAG_BACKUP_SEMANTICS = 2 };
 enum SeekMethod : u32 { FROM_BEGIN, FROM_CURRENT, FROM_END };
 
@@ -70,10 +71,10 @@ struct FindRecord {
   u32 attributes;
   u64 size;
   u64 creation_time, access_time, write_time;  // FILETIME values
-  char name[NAME_SIZE];        // filled by the narrow search
-  char short_name[14];         // 8.3 alias, narrow search; empty when none
-  wchar wide_name[NAME_SIZE];  // filled by the wide search
-  wchar wide_short_name[14];   // 8.3 alias, wide search; empty when none
+  char name[NAME_SIZE];                        // filled by the narrow search
+  char short_name[14];                         // 8.3 alias, narrow search; empty when none
+  wchar wide_name[NAME_SIZE];                  // filled by the wide search
+  wchar wide_short_name[14];                   // 8.3 alias, wide search; empty when none
 };
 Handle find_first(const char* pattern, FindRecord* record);
 Handle find_first(const wchar* pattern, FindRecord* record);

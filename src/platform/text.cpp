@@ -45,9 +45,7 @@ const wchar* wide_find(const wchar* text, wchar c) {
   return nullptr;
 }
 
-int format_v(char* out, const char* pattern, va_list args) {
-  return os::vformat(out, FORMAT_LIMIT, pattern, args);
-}
+int format_v(char* out, const char* pattern, va_list args) { return os::vformat(out, FORMAT_LIMIT, pattern, args); }
 
 int format(char* out, const char* pattern, ...) {
   va_list args;

@@ -92,8 +92,10 @@ bool find_translation(const char* key, char* out) {
       const char* text = p + 10;
       const char* close = line_end;
       while (close > text && close[-1] != '"') close--;
-      if (close > text) close--;  // the closing quote
-      else close = line_end;
+      if (close > text)
+        close--;  // the closing quote
+      else
+        close = line_end;
       int n = int(close - text);
       if (n > MESSAGE_SIZE - 1) n = MESSAGE_SIZE - 1;
       memcpy(out, text, size_t(n));

@@ -53,9 +53,7 @@ TEST_F(ArchiveReaderTest, SignatureIsFoundAtZeroOrWithinTheSearchRange) {
   }
 }
 
-TEST_F(ArchiveReaderTest, ShortFileIsNotAnArchive) {
-  EXPECT_FALSE(open(Bytes{'Z', 'e', 'p'}).VerifyArchive(true));
-}
+TEST_F(ArchiveReaderTest, ShortFileIsNotAnArchive) { EXPECT_FALSE(open(Bytes{'Z', 'e', 'p'}).VerifyArchive(true)); }
 
 TEST_F(ArchiveReaderTest, BadArchiveHeaderCrcIsReportedAndToleratedOnRequest) {
   Bytes bytes = archive_start(0, true);
@@ -165,6 +163,24 @@ TEST_F(ArchiveReaderTest, SizesTakeTheirHighHalvesOrMarkTheUnknownSize) {
   EXPECT_EQ(r.file_head.full_unp_size, 0x7FFFFFFFull << 32);
 }
 
+TEST_F(ArchiveReaderTest, HugePackedSizeEndsTheArchiveInsteadOfFailingASeek) {
+  RawEntry e;
+  e.flags |= ENTRY_LARGE;
+  e.name = bytes_of("huge");
+  e.data = bytes_of("tiny");
+  e.pack_high = 0xFFFFFFFF;  // announces far more than any file holds
+  Bytes bytes = archive_start();
+  Bytes block = entry_block(e);
+  block[7] = 0xFF;  // low half too; the header CRC covers it below
+  bytes.insert(bytes.end(), block.begin(), block.end());
+  ArchiveReader& r = open(bytes);
+  ASSERT_TRUE(r.VerifyArchive(false));
+  ASSERT_GT(r.ReadNextHeader(), 0);
+  r.SkipToNextBlock();
+  EXPECT_EQ(r.ReadNextHeader(), 0);
+  EXPECT_TRUE(ops_.has_error("Unexpected end of archive"));
+}
+
 TEST_F(ArchiveReaderTest, LongNameKeepsItsFirst1023Bytes) {
   RawEntry e;
   e.name = Bytes(5000, 'n');
@@ -181,10 +197,10 @@ TEST_F(ArchiveReaderTest, ExtendedTimeGroupsAddSecondsAndRemainders) {
     int second;
     int remainder;
   } cases[] = {
-      {0xC000, {}, 1, 0},                          // present + one second, no remainder bytes
-      {0x9000, {0x05}, 0, 0x050000},               // one byte, shifted to the top
-      {0xB000, {0x01, 0x02, 0x03}, 0, 0x030201},   // three bytes, little-endian
-      {0x8000, {}, 0, 0},                          // present, nothing added
+      {0xC000, {}, 1, 0},                         // present + one second, no remainder bytes
+      {0x9000, {0x05}, 0, 0x050000},              // one byte, shifted to the top
+      {0xB000, {0x01, 0x02, 0x03}, 0, 0x030201},  // three bytes, little-endian
+      {0x8000, {}, 0, 0},                         // present, nothing added
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
@@ -235,6 +251,7 @@ TEST_F(ArchiveReaderTest, ServiceRecordsAreFoundByExactName) {
   EXPECT_TRUE(r.has_comment());
   EXPECT_GT(r.FindServiceRecord("CMT"), 0);
   EXPECT_EQ(r.service_head.full_unp_size, 7u);
+  r.SkipToNextBlock();
   EXPECT_EQ(r.FindServiceRecord("ACL"), 0);
 }
 

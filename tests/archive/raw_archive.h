@@ -13,7 +13,7 @@ struct RawEntry {
   uint16_t flags = 0x8000;
   uint32_t unp_size = 0;  // defaults to data.size() when data is set and this is 0
   uint8_t host = 2;
-  uint32_t crc = 0;       // computed from data unless crc_given
+  uint32_t crc = 0;  // computed from data unless crc_given
   bool crc_given = false;
   uint32_t dos_time = 0x5A8C5A20;  // 2025-04-12 11:17:00
   uint8_t version = 29;

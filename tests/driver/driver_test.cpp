@@ -14,9 +14,8 @@ TEST(SetExitCode, FollowsThePrecedenceRules) {
     std::vector<int> codes;
     int result;
   } cases[] = {
-      {{1, 3}, 3},     {{3, 1}, 3},     {{3, 2}, 3},       {{1, 2}, 2},     {{9, 3}, 3},
-      {{3, 9}, 9},     {{255, 1}, 255}, {{1, 255}, 1},     {{2, 255}, 2},   {{6, 8}, 8},
-      {{5, 2, 1}, 5},  {{2, 1}, 2},     {{255, 3}, 3},     {{0}, 0},
+      {{1, 3}, 3},   {{3, 1}, 3},   {{3, 2}, 3}, {{1, 2}, 2},    {{9, 3}, 3}, {{3, 9}, 9},   {{255, 1}, 255},
+      {{1, 255}, 1}, {{2, 255}, 2}, {{6, 8}, 8}, {{5, 2, 1}, 5}, {{2, 1}, 2}, {{255, 3}, 3}, {{0}, 0},
   };
   for (const Case& c : cases) {
     ResetExitCode();
@@ -26,8 +25,11 @@ TEST(SetExitCode, FollowsThePrecedenceRules) {
 }
 
 TEST(FatalExit, EndsWithItsOwnCodeAndDeletesUnfinishedOutputs) {
-  TempDir dir;
-  std::string unfinished = dir / "unfinished.bin", finished = dir / "finished.bin";
+  // Fixed names: on Windows the death test's child runs this body again and
+  // must write where the parent looks.
+  std::string unfinished = "fatal-exit-unfinished.bin", finished = "fatal-exit-finished.bin";
+  remove(unfinished.c_str());
+  remove(finished.c_str());
   auto fail_midway = [&] {
     TestOps ops;
     File done;
@@ -42,6 +44,7 @@ TEST(FatalExit, EndsWithItsOwnCodeAndDeletesUnfinishedOutputs) {
   EXPECT_EXIT(fail_midway(), testing::ExitedWithCode(EXIT_FATAL), "");
   EXPECT_TRUE(path_exists(finished));
   EXPECT_FALSE(path_exists(unfinished));
+  remove(finished.c_str());
 }
 
 TEST(FatalExit, SeekFailureEndsQuietlyWithTheFatalCode) {

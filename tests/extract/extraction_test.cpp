@@ -120,14 +120,12 @@ TEST_F(ExtractionTest, ReplaceAnswersDecideAboutExistingFiles) {
   struct Case {
     char answer;
     const char* rename_to;
-    const char* old_content;     // what a.txt holds afterwards
-    const char* renamed_path;    // where the new file went, if elsewhere
+    const char* old_content;   // what a.txt holds afterwards
+    const char* renamed_path;  // where the new file went, if elsewhere
   } cases[] = {
-      {'N', "", "old", nullptr},
-      {'Y', "", "new", nullptr},
+      {'N', "", "old", nullptr},      {'Y', "", "new", nullptr},
       {0, "", "old", nullptr},  // no answer: skipped, never clobbered
-      {'R', "b.txt", "old", "b.txt"},
-      {'R', "sub\\c.txt", "old", "sub/c.txt"},
+      {'R', "b.txt", "old", "b.txt"}, {'R', "sub\\c.txt", "old", "sub/c.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);

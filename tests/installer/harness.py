@@ -32,6 +32,8 @@ class Tools:
     def run_installer(self, installer, dest, wine, *args):
         """Runs an installer inside dest (its extraction folder); returns (exit code, log)."""
         os.makedirs(dest, exist_ok=True)
+        if not wine:
+            os.chmod(installer, 0o755)
         command = [self.wine_run, installer, *args] if wine else [installer, *args]
         result = subprocess.run(command, cwd=dest, capture_output=True, text=True, timeout=900)
         return result.returncode, result.stderr
@@ -57,6 +59,11 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
 
 def snapshot(root):
@@ -99,9 +106,13 @@ def differences(expected, actual, check_times=True):
 
 
 class Block:
-    def __init__(self, offset, type, flags, size, pack_size, name):
+    def __init__(self, offset, type, flags, size, pack_size, name, name_offset):
         self.offset, self.type, self.flags, self.size = offset, type, flags, size
-        self.pack_size, self.name = pack_size, name
+        self.pack_size, self.name, self.name_offset = pack_size, name, name_offset
+
+    @property
+    def is_file(self):
+        return self.type == 0x74 and self.flags & 0x00E0 != 0x00E0
 
     @property
     def data_offset(self):
@@ -116,15 +127,16 @@ def blocks(data):
     found = []
     while at + 7 <= len(data):
         crc, type, flags, size = struct.unpack_from("<HBHH", data, at)
-        pack_size, name = 0, b""
+        pack_size, name, name_offset = 0, b"", 0
         if type in (0x74, 0x7A):
             pack_size, = struct.unpack_from("<I", data, at + 7)
             name_size, = struct.unpack_from("<H", data, at + 26)
             high = 8 if flags & 0x0100 else 0
             if high:
                 pack_size |= struct.unpack_from("<I", data, at + 32)[0] << 32
-            name = data[at + 32 + high:at + 32 + high + name_size]
-        found.append(Block(at, type, flags, size, pack_size, name))
+            name_offset = at + 32 + high
+            name = data[name_offset:name_offset + name_size]
+        found.append(Block(at, type, flags, size, pack_size, name, name_offset))
         if type == 0x7B:
             break
         at += size + pack_size

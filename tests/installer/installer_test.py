@@ -124,7 +124,7 @@ def damage_cases():
         data[block.data_offset + 3] ^= 0x55
 
     def cut_inside_last_data(data):
-        block = [b for b in harness.blocks(data) if b.type == 0x74][-1]
+        block = [b for b in harness.blocks(data) if b.is_file][-1]
         del data[block.data_offset + 5:]
 
     def announce_more_than_file_holds(data):
@@ -138,7 +138,7 @@ def damage_cases():
 
     def break_header_of_b(data):
         block = next(b for b in harness.blocks(data) if b.name == b"b.txt")
-        data[block.offset + block.size - 1] ^= 0x01  # last name byte: b.txt becomes b.tx... with a bad CRC
+        data[block.name_offset + len(block.name) - 1] ^= 0x01  # b.txt becomes b.txu, the CRC no longer fits
 
     return [
         ("flipped data byte", flip_data_of_b, 3, "CRC failed in b.txt", ["a.txt", "c.txt"], ["b.txt"]),
@@ -160,7 +160,8 @@ class Damage(unittest.TestCase):
         return source
 
     def damaged_copy(self, path, damage):
-        data = bytearray(open(path, "rb").read())
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
         damage(data)
         damaged = path + ".damaged" + os.path.splitext(path)[1]
         with open(damaged, "wb") as f:

@@ -15,8 +15,8 @@ class TestOps : public UserOps {
   std::vector<std::string> errors;  // error lines only
   std::string password;             // answer to ask_password; empty refuses
   int password_questions = 0;
-  char replace_answer = 0;          // answer to ask_replace; 0 leaves it unset
-  std::string rename_to;            // the name given with answer 'R'
+  char replace_answer = 0;  // answer to ask_replace; 0 leaves it unset
+  std::string rename_to;    // the name given with answer 'R'
   int replace_questions = 0;
 
   bool has_error(const std::string& text) const;

@@ -39,8 +39,13 @@ TEST(LoadMessage, KeepsEightResultsAlive) {
 }
 
 TEST_F(TranslationTest, BlockReplacesTextsByKey) {
-  load("**" "*messages**\n28968711=\"Schlie\\\"\xdf" "en\"\n3478d231=\"120*100\"\nnot a line\n");
-  EXPECT_STREQ(load_message(MSG_CLOSE), "Schlie\"\xdf" "en");
+  load(
+      "**"
+      "*messages**\n28968711=\"Schlie\\\"\xdf"
+      "en\"\n3478d231=\"120*100\"\nnot a line\n");
+  EXPECT_STREQ(load_message(MSG_CLOSE),
+               "Schlie\"\xdf"
+               "en");
   EXPECT_STREQ(load_message(MSG_ERROR), "Error");
   char out[256];
   translate_text("", out, "STARTDLG", '$');
@@ -48,13 +53,17 @@ TEST_F(TranslationTest, BlockReplacesTextsByKey) {
 }
 
 TEST_F(TranslationTest, LayoutSwitchMirrorsDialogs) {
-  load("**" "*messages**\r\n50a17ae8=\"RTL\"\r\n");
+  load(
+      "**"
+      "*messages**\r\n50a17ae8=\"RTL\"\r\n");
   EXPECT_TRUE(translations_right_to_left());
 }
 
 TEST_F(TranslationTest, BlockAfterTheArchiveIsNeverFound) {
   std::string signature = {'Z', 'e', 'p', '!', 0x1A, 0x07, 0x00};
-  load(signature + std::string(100, 'a') + "**" "*messages**\n28968711=\"Zu\"\n");
+  load(signature + std::string(100, 'a') +
+       "**"
+       "*messages**\n28968711=\"Zu\"\n");
   EXPECT_STREQ(load_message(MSG_CLOSE), "Close");
 }
 
@@ -64,7 +73,10 @@ TEST_F(TranslationTest, MarkerNeedsTwoLeadingStars) {
 }
 
 TEST_F(TranslationTest, LongTranslationIsCutToTheBuffer) {
-  load("**" "*messages**\n28968711=\"" + std::string(400, 'x') + "\"\n");
+  load(
+      "**"
+      "*messages**\n28968711=\"" +
+      std::string(400, 'x') + "\"\n");
   EXPECT_EQ(strlen(load_message(MSG_CLOSE)), 255u);
 }
 

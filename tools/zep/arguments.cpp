@@ -56,16 +56,14 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       out.password_prompt = true;
     } else if (starts_with(a, "--password=")) {
       error = "passwords are not taken from the command line; use --password, --password-file or --password-env";
-    } else if (value("-m", text) || value("--level", text)) {
+    } else if (value("-m", text) || value("--level", text) || (starts_with(a, "-m") && (text = a.substr(2), true))) {
       if (text.size() != 1 || text[0] < '0' || text[0] > '5')
         error = "the level must be 0 (store) to 5 (best)";
       else
         out.level = text[0] - '0';
-    } else if (a.size() == 3 && a[0] == '-' && a[1] == 'm' && a[2] >= '0' && a[2] <= '5') {
-      out.level = a[2] - '0';
     } else if (value("-C", out.base_dir) || value("--directory", out.base_dir) ||
-               value("--comment", out.comment_file) || value("--stub", out.stub) ||
-               value("--script", out.script) || value("-o", out.output) || value("--output", out.output) ||
+               value("--comment", out.comment_file) || value("--stub", out.stub) || value("--script", out.script) ||
+               value("-o", out.output) || value("--output", out.output) ||
                value("--password-file", out.password_file) || value("--password-env", out.password_env)) {
     } else {
       error = "unknown option " + a;

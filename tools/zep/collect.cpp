@@ -79,8 +79,8 @@ bool archive_name_of(const std::string& operand, std::u16string& name, std::stri
 
 }  // namespace
 
-bool collect_inputs(const std::string& base_dir, const std::vector<std::string>& operands,
-                    std::vector<InputEntry>& out, std::string& error) {
+bool collect_inputs(const std::string& base_dir, const std::vector<std::string>& operands, std::vector<InputEntry>& out,
+                    std::string& error) {
   for (const std::string& operand : operands) {
     std::u16string name;
     if (!archive_name_of(operand, name, error)) return false;

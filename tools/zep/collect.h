@@ -8,8 +8,8 @@
 #include "pack/archive_writer.h"
 
 struct InputEntry {
-  std::string disk_path;     // as the file system takes it
-  std::u16string name;       // in the archive: relative, backslash separators
+  std::string disk_path;  // as the file system takes it
+  std::u16string name;    // in the archive: relative, backslash separators
   bool is_dir = false;
   uint32_t attributes = 0;
   uint64_t size = 0;
@@ -18,5 +18,5 @@ struct InputEntry {
 
 // Collects the operands (relative to base_dir when given); folders bring their
 // contents, sorted by name. False with a message when an operand is unusable.
-bool collect_inputs(const std::string& base_dir, const std::vector<std::string>& operands,
-                    std::vector<InputEntry>& out, std::string& error);
+bool collect_inputs(const std::string& base_dir, const std::vector<std::string>& operands, std::vector<InputEntry>& out,
+                    std::string& error);

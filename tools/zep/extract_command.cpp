@@ -37,8 +37,8 @@ int run(const Arguments& args, char command) {
   auto context = std::make_unique<ExtractionContext>();
   ExtractListedArchives(*context, *options);
   if (context->entries_processed == 0 && error_count == 0)
-    std::fprintf(stderr, "zep: %s: nothing %s (not a ZEP archive, or no entry matched)\n",
-                 args.operands[0].c_str(), command == 'T' ? "tested" : "extracted");
+    std::fprintf(stderr, "zep: %s: nothing %s (not a ZEP archive, or no entry matched)\n", args.operands[0].c_str(),
+                 command == 'T' ? "tested" : "extracted");
   else if (!args.quiet)
     std::printf("%u entries %s, %d error%s\n", context->entries_processed, command == 'T' ? "tested" : "extracted",
                 error_count, error_count == 1 ? "" : "s");

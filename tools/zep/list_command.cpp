@@ -64,9 +64,8 @@ int run_list(const Arguments& args) {
       std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
                     t.second);
       bool folder = e.is_directory();
-      std::string ratio = folder || e.full_unp_size == 0
-                              ? ""
-                              : std::to_string(e.full_pack_size * 100 / e.full_unp_size) + "%";
+      std::string ratio =
+          folder || e.full_unp_size == 0 ? "" : std::to_string(e.full_pack_size * 100 / e.full_unp_size) + "%";
       std::printf("%-4s %14llu %14llu %6s %-8s %-19s %08X %s\n", attributes_text(e.attributes).c_str(),
                   static_cast<unsigned long long>(e.full_unp_size), static_cast<unsigned long long>(e.full_pack_size),
                   ratio.c_str(), method_name(e).c_str(), when, e.file_crc, display_name(e).c_str());

@@ -49,8 +49,8 @@ struct Command {
   const char* name;
   int (*run)(const Arguments&);
 };
-const Command COMMANDS[] = {{"create", run_create}, {"sfx", run_sfx},     {"list", run_list},
-                            {"test", run_test},     {"extract", run_extract}};
+const Command COMMANDS[] = {
+    {"create", run_create}, {"sfx", run_sfx}, {"list", run_list}, {"test", run_test}, {"extract", run_extract}};
 
 }  // namespace
 

@@ -39,12 +39,12 @@ Handle open_path(const std::string& path, u32 access, Disposition disposition, u
     set_last_error(ERR_ACCESS_DENIED);
     return INVALID_HANDLE;
   }
-  if (exists && disposition == CREATE_ALWAYS && !(st.st_mode & S_IWUSR)) {
+  if (exists && disposition == CREATE_OR_TRUNCATE && !(st.st_mode & S_IWUSR)) {
     set_last_error(ERR_ACCESS_DENIED);
     return INVALID_HANDLE;
   }
   int mode = (access & ACCESS_WRITE) && !(exists && S_ISDIR(st.st_mode)) ? O_RDWR : O_RDONLY;
-  if (disposition == CREATE_ALWAYS) mode |= O_CREAT | O_TRUNC;
+  if (disposition == CREATE_OR_TRUNCATE) mode |= O_CREAT | O_TRUNC;
   int fd = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
   if (fd < 0) {
     set_error_from_errno();

@@ -1,0 +1,94 @@
+"""zep's command line: commands, their output and exit codes, side by side."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "installer"))
+import harness  # noqa: E402
+
+ZEP = None
+
+
+class Case:
+    def __init__(self, args, code, stdout="", stderr="", env=None):
+        self.args, self.code, self.stdout, self.stderr, self.env = args, code, stdout, stderr, env
+
+
+class Cli(unittest.TestCase):
+    def setUp(self):
+        self.work = harness.scratch(self)
+        self.tools = harness.Tools(ZEP, None)
+        harness.write(os.path.join(self.work, "src", "a.txt"), "alpha\n")
+        harness.write(os.path.join(self.work, "src", "sub", "b.txt"), "beta\n")
+        harness.write(os.path.join(self.work, "comment.txt"), "Title=Test\n")
+        harness.write(os.path.join(self.work, "pw.txt"), "secret\n")
+        result = self.tools.run_zep("create", "-q", "--comment", "comment.txt", "made.zep", "-C", "src", ".",
+                                    cwd=self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def check(self, cases):
+        for c in cases:
+            with self.subTest(args=c.args):
+                env = dict(os.environ, **(c.env or {}))
+                r = self.tools.run_zep(*c.args, cwd=self.work, env=env)
+                self.assertEqual(r.returncode, c.code, r.stdout + r.stderr)
+                self.assertIn(c.stdout, r.stdout)
+                self.assertIn(c.stderr, r.stderr)
+
+    def test_usage(self):
+        self.check([
+            Case([], 2, stderr="usage: zep COMMAND"),
+            Case(["--help"], 0, stdout="exit codes:"),
+            Case(["frobnicate"], 2, stderr="unknown command frobnicate"),
+            Case(["create", "-m9", "x.zep", "src"], 2, stderr="the level must be 0 (store) to 5 (best)"),
+            Case(["create", "--bogus", "x.zep", "src"], 2, stderr="unknown option --bogus"),
+            Case(["extract", "--password=secret", "made.zep"], 2, stderr="not taken from the command line"),
+            Case(["create", "x.zep"], 2, stderr="usage: zep create"),
+            Case(["sfx", "-o", "x.exe", "src"], 2, stderr="no installer stub"),
+            Case(["extract", "--password-env", "ZEP_UNSET_VARIABLE", "made.zep"], 2, stderr="is not set"),
+            Case(["extract", "--password-file", "missing.txt", "made.zep"], 2, stderr="cannot read the password"),
+        ])
+
+    def test_create_refuses_to_clobber_and_bad_inputs(self):
+        self.check([
+            Case(["create", "made.zep", "src"], 9, stderr="made.zep exists; use -y"),
+            Case(["create", "y.zep", "../outside"], 6, stderr="refusing a path that leaves its folder"),
+            Case(["create", "y.zep", "/etc/hostname"], 6, stderr="refusing an absolute path"),
+            Case(["create", "y.zep", "no-such-file"], 6, stderr="cannot find no-such-file"),
+        ])
+        self.assertFalse(os.path.exists(os.path.join(self.work, "y.zep")))
+
+    def test_list_shows_comment_entries_and_totals(self):
+        self.check([
+            Case(["list", "made.zep"], 0, stdout="Comment:\nTitle=Test"),
+            Case(["list", "made.zep"], 0, stdout="sub\\b.txt"),
+            Case(["list", "made.zep"], 0, stdout="2 files, 1 folders, 11 bytes"),
+            Case(["list", "comment.txt"], 1, stderr="unknown format or damaged"),
+        ])
+
+    def test_extract_and_test(self):
+        self.check([
+            Case(["test", "made.zep"], 0, stdout="3 entries tested, 0 errors"),
+            Case(["extract", "-o", "out", "made.zep"], 0, stdout="Extracting sub\\b.txt"),
+            Case(["extract", "-q", "-o", "out", "made.zep"], 0),
+            Case(["extract", "-o", "only", "made.zep", "*.txt"], 0, stdout="Extracting a.txt"),
+            Case(["extract", "-o", "none", "made.zep", "*.none"], 1, stderr="nothing extracted"),
+            Case(["extract", "missing.zep"], 6, stderr="Cannot open missing.zep"),
+        ])
+        self.assertEqual(harness.read_text(os.path.join(self.work, "out", "sub", "b.txt")), "beta\n")
+
+    def test_existing_files_are_kept_unless_replacing_is_asked(self):
+        target = os.path.join(self.work, "out", "a.txt")
+        harness.write(target, "mine")
+        self.check([Case(["extract", "-o", "out", "made.zep"], 0, stdout="Extracting a.txt")])
+        self.assertEqual(harness.read_text(target), "mine")  # no terminal: never replaced without consent
+        self.check([Case(["extract", "-n", "-o", "out", "made.zep"], 0)])
+        self.assertEqual(harness.read_text(target), "mine")
+        self.check([Case(["extract", "-y", "-o", "out", "made.zep"], 0)])
+        self.assertEqual(harness.read_text(target), "alpha\n")
+
+
+if __name__ == "__main__":
+    ZEP = sys.argv.pop(1)
+    unittest.main(verbosity=2)
