@@ -74,7 +74,8 @@ static void normalise_entry(EntryHead& entry) {
     if (*p == '/') *p = '\\';
 }
 
-ArchiveReader::ArchiveReader() : options_(own_options_ = new ExtractOptions) {
+ArchiveReader::ArchiveReader() : own_options_(new ExtractOptions) {
+  options_ = own_options_;
   archive_head.type = BLOCK_ARCHIVE;
   archive_head.head_size = ARCHIVE_HEAD_SIZE;
 }

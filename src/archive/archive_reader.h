@@ -81,8 +81,8 @@ class ArchiveReader : public File {
   bool zero_tail_of_end_block(const BlockPrefix& prefix);
   void look_ahead_for_comment();
 
+  ExtractOptions* own_options_ = nullptr;  // when created without options
   ExtractOptions* options_;
-  ExtractOptions* own_options_ = nullptr;
   Cipher header_cipher_;
   u8 header_salt_[zep::SALT_SIZE] = {};
   u8 marker_[zep::SIGNATURE_SIZE] = {};

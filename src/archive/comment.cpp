@@ -51,7 +51,8 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destinatio
 }
 
 bool ReadArchiveComment(ArchiveReader& archive, ByteArray& text, WideArray* wide) {
-  if (!archive.has_comment()) return false;
+  // A wrong password for encrypted headers closes the archive during its check.
+  if (!archive.has_comment() || !archive.is_open()) return false;
   FilePositionGuard guard(archive);
   if (archive.archive_head.flags & ARCHIVE_OLD_COMMENT) {
     // Comments in the old form are not used; their header is still read and checked.

@@ -1,12 +1,19 @@
 #include "pack/archive_writer.h"
 
+#include <cstdio>
+
 #include "archive/format.h"
+#include "crypt/aes_encrypt.h"
 #include "crypt/crc32.h"
+#include "crypt/key_derivation.h"
+#include "driver/error_state.h"
 #include "pack/block_builder.h"
 #include "pack/lz_encoder.h"
 #include "pack/name_encoding.h"
 #include "platform/charset.h"
 #include "platform/file.h"
+#include "platform/memory.h"
+#include "platform/os.h"
 #include "platform/time_record.h"
 
 using namespace zep;
@@ -53,7 +60,25 @@ void put_ext_time(uint16_t& flags, std::vector<uint8_t>& tail, int index, const 
   for (int i = 0; i < count; i++) tail.push_back(uint8_t(t.remainder >> (8 * (i + 3 - count))));
 }
 
+// A fresh salt from the system's random source for every encrypted entry and header.
+void random_salt(uint8_t* salt) {
+  if (!os::random_bytes(salt, SALT_SIZE)) {
+    std::fprintf(stderr, "zep: the system gives no random bytes for the salt\n");
+    FatalExit(EXIT_FATAL);
+  }
+}
+
+// Encrypts data in place after padding it to whole cipher blocks.
+void encrypt_padded(std::vector<uint8_t>& data, const std::string& password, const uint8_t* salt, bool sha_on_copy) {
+  Cipher cipher;
+  derive_key(cipher, password.c_str(), salt, sha_on_copy, false, true);
+  data.resize((data.size() + 15) & ~size_t(15), 0);
+  encrypt_cbc(cipher, data.data(), int(data.size()), data.data());
+}
+
 }  // namespace
+
+WriterOptions::~WriterOptions() { secure_zero(&password[0], password.size()); }
 
 struct ArchiveWriter::Entry {
   uint8_t type = BLOCK_FILE;
@@ -66,6 +91,7 @@ struct ArchiveWriter::Entry {
   uint8_t method = METHOD_STORE;
   uint32_t attributes = 0;
   FileTimes times;
+  uint8_t salt[SALT_SIZE] = {};
 };
 
 bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
@@ -75,11 +101,39 @@ ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options) : out_(out
   uint8_t sig[SIGNATURE_SIZE];
   signature(sig);
   out_.write(sig, SIGNATURE_SIZE);
-  BlockBuilder head(BLOCK_ARCHIVE, options_.solid ? ARCHIVE_SOLID : 0);
+  if (options_.encrypt_headers && options_.password.empty()) options_.encrypt_headers = false;
+  uint16_t flags = options_.solid ? ARCHIVE_SOLID : 0;
+  if (options_.encrypt_headers) flags |= ARCHIVE_ENCRYPTED_HEADERS | ARCHIVE_ENCRYPT_VERSION;
+  BlockBuilder head(BLOCK_ARCHIVE, flags);
   head.put2(0);
   head.put4(0);
+  if (options_.encrypt_headers) head.put1(encryption_version());
   std::vector<uint8_t> bytes = head.finish();
   out_.write(bytes.data(), uint32_t(bytes.size()));
+}
+
+uint8_t ArchiveWriter::encryption_version() const {
+  return options_.legacy_key_derivation ? UNPACK_VERSION : UNPACK_VERSION_SHA_COPY;
+}
+
+// Headers after the archive header are written behind their own salt and
+// encrypted, when the archive encrypts its headers.
+void ArchiveWriter::write_header(std::vector<uint8_t> header) {
+  if (options_.encrypt_headers) {
+    uint8_t salt[SALT_SIZE];
+    random_salt(salt);
+    out_.write(salt, SALT_SIZE);
+    encrypt_padded(header, options_.password, salt, encryption_version() > 35);
+  }
+  out_.write(header.data(), uint32_t(header.size()));
+}
+
+void ArchiveWriter::encrypt(Entry& entry, std::vector<uint8_t>& data) {
+  if (options_.password.empty()) return;
+  entry.flags |= ENTRY_ENCRYPTED | ENTRY_SALT;
+  entry.version = encryption_version();
+  random_salt(entry.salt);
+  encrypt_padded(data, options_.password, entry.salt, entry.version >= UNPACK_VERSION_SHA_COPY);
 }
 
 ArchiveWriter::~ArchiveWriter() = default;
@@ -116,6 +170,7 @@ std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
     b.put4(uint32_t(e.unpacked_size >> 32));
   }
   b.put_bytes(e.name);
+  if (e.flags & ENTRY_SALT) b.put_bytes(e.salt, SALT_SIZE);
   if (ext_flags) {
     b.put2(ext_flags);
     b.put_bytes(ext_tail);
@@ -124,8 +179,7 @@ std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
 }
 
 void ArchiveWriter::write_entry(const Entry& entry, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> header = entry_header(entry);
-  out_.write(header.data(), uint32_t(header.size()));
+  write_header(entry_header(entry));
   for (size_t at = 0; at < data.size();) {
     uint32_t chunk = uint32_t(std::min<size_t>(data.size() - at, 1u << 20));
     out_.write(data.data() + at, chunk);
@@ -165,6 +219,8 @@ void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
       data = std::move(packed);
     }
   }
+  // The comment is readable before a password is known, unless the headers are encrypted anyway.
+  if (options_.encrypt_headers) encrypt(e, data);
   e.packed_size = data.size();
   write_entry(e, data);
 }
@@ -210,15 +266,12 @@ EntryResult ArchiveWriter::add_file(const std::u16string& name, uint32_t attribu
       data = std::move(packed);
     }
   }
+  encrypt(e, data);
   e.packed_size = data.size();
   write_entry(e, data);
   return {e.unpacked_size, e.packed_size, e.method};
 }
 
-void ArchiveWriter::finish() {
-  BlockBuilder end(BLOCK_END, 0);
-  std::vector<uint8_t> bytes = end.finish();
-  out_.write(bytes.data(), uint32_t(bytes.size()));
-}
+void ArchiveWriter::finish() { write_header(BlockBuilder(BLOCK_END, 0).finish()); }
 
 }  // namespace pack

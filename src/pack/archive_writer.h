@@ -18,6 +18,14 @@ struct WriterOptions {
   bool solid = false;
   bool store_creation_time = false;
   bool store_access_time = false;
+  // With a password file data is encrypted; with encrypt_headers the block
+  // headers (names, sizes, the comment) too.
+  std::string password;
+  bool encrypt_headers = false;
+  // Version 29 keys (the password's own bytes take part in hashing) instead
+  // of version 36, for readers that know only the older derivation.
+  bool legacy_key_derivation = false;
+  ~WriterOptions();
 };
 
 // FILETIME values (100 ns since 1601 UTC); 0 means absent.
@@ -52,8 +60,11 @@ class ArchiveWriter {
  private:
   struct Entry;
   void write_entry(const Entry& entry, const std::vector<uint8_t>& data);
+  void write_header(std::vector<uint8_t> header);
   std::vector<uint8_t> entry_header(const Entry& entry);
   std::vector<uint8_t> compress(const std::vector<uint8_t>& data, bool* solid_flag);
+  void encrypt(Entry& entry, std::vector<uint8_t>& data);
+  uint8_t encryption_version() const;
 
   File& out_;
   WriterOptions options_;

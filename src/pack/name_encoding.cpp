@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/charset.h"
+#include "platform/utf8.h"
 
 namespace pack {
 
@@ -59,26 +60,8 @@ uint8_t most_common_high_byte(const std::u16string& wide) {
 
 std::string to_utf8(const std::u16string& wide) {
   std::string out;
-  for (size_t i = 0; i < wide.size(); i++) {
-    uint32_t c = wide[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6);
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | c >> 12);
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | c >> 18);
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  char bytes[4];
+  for (const wchar* p = wide.c_str(); *p;) out.append(bytes, size_t(encode_utf8(next_utf16(p), bytes)));
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <new>
+
 void* mem_alloc(size_t size) { return malloc(size ? size : 1); }
 
 void* mem_realloc(void* pointer, size_t size) { return realloc(pointer, size ? size : 1); }
@@ -22,6 +24,10 @@ void* operator new(size_t size) {
 }
 
 void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return mem_alloc(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return mem_alloc(size); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { mem_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { mem_free(p); }
 void operator delete(void* p) noexcept { mem_free(p); }
 void operator delete[](void* p) noexcept { mem_free(p); }
 void operator delete(void* p, size_t) noexcept { mem_free(p); }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
+#include "crypt/aes_encrypt.h"
 #include "crypt/crc32.h"
+#include "crypt/key_derivation.h"
 #include "support/temp_dir.h"
 #include "support/test_ops.h"
 
@@ -66,6 +68,36 @@ TEST_F(DataPipelineTest, MemoryOutputDropsABlockThatDoesNotFitWhole) {
   EXPECT_EQ(memory[1], 8);
   EXPECT_EQ(pipeline_.memory_space, 3u);
   EXPECT_EQ(pipeline_.unpacked_written, 8u);
+}
+
+TEST(DataPipelineDecryption, ReadsInAnyMultipleOf16GiveTheSameBytes) {
+  TempDir dir;
+  TestOps ops;
+  const u8 salt[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::string plain;
+  for (int i = 0; i < 4096; i++) plain += char('a' + i % 26);
+  std::string cipher_text = plain;
+  Cipher encryptor;
+  derive_key(encryptor, "pw", salt, true, false, true);
+  encrypt_cbc(encryptor, reinterpret_cast<const u8*>(cipher_text.data()), int(cipher_text.size()),
+              reinterpret_cast<u8*>(&cipher_text[0]));
+  std::string path = dir / "enc.bin";
+  write_file(path, cipher_text);
+
+  for (u32 piece : {16u, 48u, 208u, 4096u}) {
+    SCOPED_TRACE(piece);
+    ArchiveReader source;
+    ASSERT_TRUE(source.open(path.c_str(), nullptr));
+    DataPipeline pipeline;
+    pipeline.show_progress = false;
+    pipeline.set_files(&source, nullptr);
+    pipeline.packed_left = i64(plain.size());
+    pipeline.set_decryption(36, "pw", salt, true);
+    std::string decrypted;
+    std::vector<u8> buffer(piece);
+    for (i32 n; (n = pipeline.read_packed(buffer.data(), piece)) > 0;) decrypted.append(buffer.begin(), buffer.begin() + n);
+    EXPECT_EQ(decrypted, plain);
+  }
 }
 
 }  // namespace

@@ -74,16 +74,17 @@ class Runner:
     def __init__(self, kind):
         self.kind = kind
 
-    def extract(self, test, source_dir, dest, *pack_options):
-        work = harness.scratch(test)
+    def extract(self, test, archive, dest):
+        """Extracts an archive made by zep create; installers are the stub with the archive behind it."""
         if self.kind == "zep":
-            archive = os.path.join(work, "data.zep")
-            result = TOOLS.run_zep("create", "-q", *pack_options, archive, "-C", source_dir, ".")
-            test.assertEqual(result.returncode, 0, result.stderr)
             result = TOOLS.run_zep("extract", "-q", "-o", dest, archive)
             return result.returncode, result.stderr
         stub = TOOLS.native_stub if self.kind == "native" else TOOLS.wine_stub
-        installer = TOOLS.make_installer(os.path.join(work, "setup.exe"), source_dir, stub, *pack_options)
+        installer = os.path.join(harness.scratch(test), "setup.exe")
+        with open(installer, "wb") as out:
+            for part in (stub, archive):
+                with open(part, "rb") as f:
+                    shutil.copyfileobj(f, out)
         return TOOLS.run_installer(installer, dest, self.kind == "wine")
 
 
@@ -107,12 +108,16 @@ class RoundTrip(unittest.TestCase):
 
     def test_real_tree_extracts_byte_for_byte(self):
         self.assertGreater(len(self.expected), 2000)
-        for runner in runners():
-            with self.subTest(runner=runner.kind):
-                dest = os.path.join(harness.scratch(self), "out")
-                code, log = runner.extract(self, self.tree, dest, "-m0")
-                self.assertEqual(code, 0, log[-2000:])
-                self.assertEqual(harness.differences(self.expected, harness.snapshot(dest)), [])
+        for options in (["-m0"], ["-m1"], ["-m3", "--solid"], ["-m5"]):
+            archive = os.path.join(harness.scratch(self), "tree.zep")
+            result = TOOLS.run_zep("create", "-q", *options, archive, "-C", self.tree, ".")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            for runner in runners():
+                with self.subTest(options=options, runner=runner.kind):
+                    dest = os.path.join(harness.scratch(self), "out")
+                    code, log = runner.extract(self, archive, dest)
+                    self.assertEqual(code, 0, log[-2000:])
+                    self.assertEqual(harness.differences(self.expected, harness.snapshot(dest)), [])
 
 
 def damage_cases():
@@ -213,6 +218,82 @@ class Damage(unittest.TestCase):
                 shutil.copy(stub, bare)
                 code, log = TOOLS.run_installer(bare, os.path.join(work, runner.kind), runner.kind == "wine")
                 self.assertEqual(code, 1, log)
+
+
+class Encryption(unittest.TestCase):
+    PASSWORDS = ["secret", "p\u00e4ssw\u00f6rd \u00fcn\u00efc\u00f6d\u00e9 \u65e5\u672c",
+                 "a long password of forty characters!!!!", "x" * 60]
+
+    def make_source(self):
+        source = os.path.join(harness.scratch(self), "src")
+        harness.write(os.path.join(source, "a.txt"), "first file\n" * 300)
+        harness.write(os.path.join(source, "docs", "r\u00e9sum\u00e9.txt"), "second file\n" * 7)
+        harness.write(os.path.join(source, "empty.txt"), "")
+        return source
+
+    def pack(self, work, source, password, *options, name="secret.zep"):
+        secret = os.path.join(work, "password.txt")
+        harness.write(secret, password + "\n")
+        archive = os.path.join(work, name)
+        result = TOOLS.run_zep("create", "-q", "-y", "--password-file", secret, *options, archive, "-C", source, ".")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return archive
+
+    def extract(self, work, archive, password):
+        secret = os.path.join(work, "given.txt")
+        harness.write(secret, password + "\n")
+        dest = os.path.join(work, "out-" + os.path.basename(archive))
+        result = TOOLS.run_zep("extract", "-q", "--password-file", secret, "-o", dest, archive)
+        return result, dest
+
+    def test_round_trips(self):
+        source = self.make_source()
+        expected = harness.snapshot(source)
+        layouts = [["-m0"], ["-m3"], ["-m0", "--legacy-key-derivation"], ["-m3", "--encrypt-headers"],
+                   ["-m0", "--encrypt-headers", "--legacy-key-derivation"], ["-m2", "--solid", "--encrypt-headers"]]
+        for password in self.PASSWORDS:
+            for options in layouts:
+                with self.subTest(password=password, options=options):
+                    work = harness.scratch(self)
+                    archive = self.pack(work, source, password, *options)
+                    with open(archive, "rb") as f:
+                        self.assertNotIn(b"first file", f.read())
+                    result, dest = self.extract(work, archive, password)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(harness.differences(expected, harness.snapshot(dest)), [])
+
+    def test_wrong_password(self):
+        source = self.make_source()
+        work = harness.scratch(self)
+        data_only = self.pack(work, source, "right", "-m0", name="data.zep")
+        headers = self.pack(work, source, "right", "-m0", "--encrypt-headers", name="headers.zep")
+        result, dest = self.extract(work, data_only, "wrong")
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn("CRC failed in the encrypted file a.txt (wrong password ?)", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(dest, "a.txt")))
+        result, dest = self.extract(work, headers, "wrong")
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn("CRC failed in the encrypted file %s (wrong password ?)" % headers, result.stderr)
+        self.assertEqual(os.listdir(dest) if os.path.isdir(dest) else [], [])
+
+    def test_installer_without_a_password_extracts_nothing(self):
+        source = self.make_source()
+        cases = [(["--password-file"], 1), (["--password-file", "--encrypt-headers"], 255)]
+        for runner in runners():
+            if runner.kind == "zep":
+                continue
+            stub = TOOLS.native_stub if runner.kind == "native" else TOOLS.wine_stub
+            for options, code in cases:
+                with self.subTest(runner=runner.kind, options=options):
+                    work = harness.scratch(self)
+                    secret = os.path.join(work, "password.txt")
+                    harness.write(secret, "right\n")
+                    installer = TOOLS.make_installer(os.path.join(work, "setup.exe"), source, stub,
+                                                     options[0], secret, *options[1:])
+                    dest = os.path.join(work, "out")
+                    got, log = TOOLS.run_installer(installer, dest, runner.kind == "wine")
+                    self.assertEqual(got, code, log)
+                    self.assertEqual(os.listdir(dest), [])
 
 
 def main():

@@ -42,6 +42,10 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       out.solid = true;
     } else if (a == "--comment-utf16") {
       out.comment_utf16 = true;
+    } else if (a == "--encrypt-headers") {
+      out.encrypt_headers = true;
+    } else if (a == "--legacy-key-derivation") {
+      out.legacy_key_derivation = true;
     } else if (a == "--ctime") {
       out.store_ctime = true;
     } else if (a == "--atime") {

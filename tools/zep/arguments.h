@@ -22,6 +22,8 @@ struct Arguments {
   bool store_atime = false;
   std::string stub;
   std::string script;
+  bool encrypt_headers = false;
+  bool legacy_key_derivation = false;
 
   // sfx output, extract destination
   std::string output;

@@ -53,6 +53,25 @@ bool ConsoleOps::load_password_source() {
   return true;
 }
 
+bool ConsoleOps::new_password(std::string& out) {
+  if (have_preset_) {
+    out = preset_password_;
+  } else {
+    char first[PASSWORD_SIZE], second[PASSWORD_SIZE];
+    bool read = read_terminal_line("Password: ", first, sizeof first, false) &&
+                read_terminal_line("Repeat the password: ", second, sizeof second, false);
+    bool same = read && strcmp(first, second) == 0;
+    if (same) out = first;
+    secure_zero(first, sizeof first);
+    secure_zero(second, sizeof second);
+    if (!read) std::fprintf(stderr, "zep: no terminal to ask for the password\n");
+    if (read && !same) std::fprintf(stderr, "zep: the passwords differ\n");
+    if (!same) return false;
+  }
+  if (out.empty()) std::fprintf(stderr, "zep: the password is empty\n");
+  return !out.empty();
+}
+
 void ConsoleOps::clear_progress() {
   if (!progress_shown_) return;
   std::fprintf(stderr, "\r%*s\r", BAR_WIDTH + 8, "");

@@ -24,6 +24,10 @@ class ConsoleOps : public UserOps {
   // Reads the password from its file or variable when the options name one;
   // false (with a message) when that source cannot be read.
   bool load_password_source();
+  // The password to encrypt with: from the file or variable, or asked twice
+  // on the terminal. False (with a message) when none can be had.
+  bool new_password(std::string& out);
+  bool has_password_source() const { return have_preset_ || arguments_.password_prompt; }
 
  private:
   void clear_progress();

@@ -7,6 +7,7 @@
 
 #include "collect.h"
 #include "commands.h"
+#include "console_ops.h"
 #include "driver/error_state.h"
 #include "pack/archive_writer.h"
 #include "platform/dirs.h"
@@ -35,8 +36,14 @@ int fail(const std::string& message, int code) {
 }
 
 // Writes the archive (behind stub_bytes when given) into output.
-int write_archive(const Arguments& args, const std::string& output, const std::vector<std::string>& inputs,
-                  const std::string* stub_bytes, const std::string& comment_file) {
+int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& output,
+                  const std::vector<std::string>& inputs, const std::string* stub_bytes,
+                  const std::string& comment_file) {
+  pack::WriterOptions options;
+  if (args.encrypt_headers && !ops.has_password_source())
+    return fail("--encrypt-headers needs a password (-p, --password-file or --password-env)", EXIT_USAGE);
+  if (ops.has_password_source() && !ops.new_password(options.password)) return EXIT_USAGE;
+
   std::vector<InputEntry> entries;
   std::string error;
   if (!collect_inputs(args.base_dir, inputs, entries, error)) return fail(error, EXIT_OPEN);
@@ -55,8 +62,9 @@ int write_archive(const Arguments& args, const std::string& output, const std::v
   if (!out.create_or_report(output.c_str(), nullptr)) return error_state.exit_code;
   if (stub_bytes) out.write(stub_bytes->data(), uint32_t(stub_bytes->size()));
 
-  pack::WriterOptions options;
   options.level = args.level;
+  options.encrypt_headers = args.encrypt_headers;
+  options.legacy_key_derivation = args.legacy_key_derivation;
   options.solid = args.solid;
   options.store_creation_time = args.store_ctime;
   options.store_access_time = args.store_atime;
@@ -92,14 +100,14 @@ int write_archive(const Arguments& args, const std::string& output, const std::v
 
 }  // namespace
 
-int run_create(const Arguments& args) {
+int run_create(const Arguments& args, ConsoleOps& ops) {
   if (args.operands.size() < 2) return fail("usage: zep create [options] ARCHIVE PATH...", EXIT_USAGE);
   if (!args.script.empty() || !args.stub.empty()) return fail("--script and --stub belong to zep sfx", EXIT_USAGE);
   std::vector<std::string> inputs(args.operands.begin() + 1, args.operands.end());
-  return write_archive(args, args.operands[0], inputs, nullptr, args.comment_file);
+  return write_archive(args, ops, args.operands[0], inputs, nullptr, args.comment_file);
 }
 
-int run_sfx(const Arguments& args) {
+int run_sfx(const Arguments& args, ConsoleOps& ops) {
   if (args.output.empty() || args.operands.empty())
     return fail("usage: zep sfx --stub STUB [--script FILE] -o OUTPUT.exe [options] PATH...", EXIT_USAGE);
   if (!args.comment_file.empty()) return fail("zep sfx takes the comment from --script", EXIT_USAGE);
@@ -111,5 +119,5 @@ int run_sfx(const Arguments& args) {
   if (stub_path.empty()) return fail("no installer stub: give --stub or set ZEP_STUB", EXIT_USAGE);
   std::string stub;
   if (!read_whole_file(stub_path, stub)) return fail("cannot read the stub " + stub_path, EXIT_OPEN);
-  return write_archive(args, args.output, args.operands, &stub, args.script);
+  return write_archive(args, ops, args.output, args.operands, &stub, args.script);
 }

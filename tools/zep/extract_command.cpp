@@ -47,5 +47,5 @@ int run(const Arguments& args, char command) {
 
 }  // namespace
 
-int run_extract(const Arguments& args) { return run(args, 'X'); }
-int run_test(const Arguments& args) { return run(args, 'T'); }
+int run_extract(const Arguments& args, ConsoleOps&) { return run(args, 'X'); }
+int run_test(const Arguments& args, ConsoleOps&) { return run(args, 'T'); }

@@ -38,7 +38,7 @@ std::string attributes_text(u32 attributes) {
 
 }  // namespace
 
-int run_list(const Arguments& args) {
+int run_list(const Arguments& args, ConsoleOps&) {
   if (args.operands.size() != 1) {
     std::fprintf(stderr, "zep: usage: zep list ARCHIVE\n");
     return EXIT_USAGE;

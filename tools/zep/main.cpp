@@ -31,6 +31,10 @@ const char HELP[] =
     "  --comment-utf16     store the comment as UTF-16\n"
     "  --stub FILE         the installer stub (sfx; default: $ZEP_STUB)\n"
     "  --ctime, --atime    also store creation and access times\n"
+    "  -p, --password, --password-file F, --password-env VAR\n"
+    "                      encrypt file data with a password (asked twice on a terminal)\n"
+    "  --encrypt-headers   encrypt names and the comment too\n"
+    "  --legacy-key-derivation  version 29 keys, for readers without version 36\n"
     "  -y                  replace an existing output file\n"
     "\n"
     "options for extract and test:\n"
@@ -47,7 +51,7 @@ const char HELP[] =
 
 struct Command {
   const char* name;
-  int (*run)(const Arguments&);
+  int (*run)(const Arguments&, ConsoleOps&);
 };
 const Command COMMANDS[] = {
     {"create", run_create}, {"sfx", run_sfx}, {"list", run_list}, {"test", run_test}, {"extract", run_extract}};
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
   if (!ops.load_password_source()) return EXIT_USAGE;
   for (const Command& command : COMMANDS)
     if (args.command == command.name) {
-      int code = command.run(args);
+      int code = command.run(args, ops);
       std::fflush(stdout);
       return code;
     }

@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "platform/posix/cp437.h"
 #include "platform/posix/posix_names.h"
+#include "platform/utf8.h"
 
 namespace os {
 
@@ -16,7 +17,6 @@ namespace {
 
 thread_local u32 last_error_code = 0;
 
-constexpr u32 REPLACEMENT = 0xFFFD;
 
 // Simple case folding: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
 u32 fold_case(u32 c) {
@@ -62,45 +62,23 @@ u32 decode_utf8(const char*& p, const char* end) {
   u8 b = u8(*p++);
   if (b < 0x80) return b;
   int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0 || b >= 0xF8) return REPLACEMENT;
+  if (extra < 0 || b >= 0xF8) return REPLACEMENT_CHARACTER;
   u32 c = b & (0x3F >> extra);
   for (int i = 0; i < extra; i++) {
-    if (p >= end || (u8(*p) & 0xC0) != 0x80) return REPLACEMENT;
+    if (p >= end || (u8(*p) & 0xC0) != 0x80) return REPLACEMENT_CHARACTER;
     c = c << 6 | (u8(*p++) & 0x3F);
   }
-  return c > 0x10FFFF ? REPLACEMENT : c;
+  return c > 0x10FFFF ? REPLACEMENT_CHARACTER : c;
 }
 
 void append_utf8(std::string& out, u32 c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | c >> 6);
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | c >> 12);
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | c >> 18);
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, size_t(encode_utf8(c, bytes)));
 }
 
 static std::string utf8_of(const wchar* text) {
   std::string out;
-  for (const wchar* p = text; *p; p++) {
-    u32 c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      p++;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = REPLACEMENT;
-    }
-    append_utf8(out, c);
-  }
+  for (const wchar* p = text; *p;) append_utf8(out, next_utf16(p));
   return out;
 }
 

@@ -1,0 +1,143 @@
+#include "pack/lz_encoder.h"
+
+#include <algorithm>
+
+#include "pack/block_coder.h"
+#include "pack/block_splitter.h"
+#include "pack/lazy_parser.h"
+#include "pack/match_window.h"
+#include "pack/optimal_parser.h"
+#include "pack/stream_writer.h"
+
+namespace pack {
+
+namespace {
+
+struct LevelConfig {
+  LazyParams lazy;        // levels without an optimal parse
+  OptimalParams optimal;  // used when passes > 0
+  int passes;             // optimal parses per block, each priced by the one before
+};
+
+// Lazy: hash bits, chain depth, nice length, later starts tried.
+// Optimal: tree depth, nice length.
+const LevelConfig LEVELS[5] = {
+    // 1: greedy
+    {{16, 4, 32, 0}, {}, 0},
+    // 2, 3: lazy
+    {{17, 8, 48, 1}, {}, 0},
+    {{18, 16, 128, 1}, {}, 0},
+    // 4, 5: optimal
+    {{}, {24, 96}, 2},
+    {{}, {64, 192}, 4},
+};
+
+}  // namespace
+
+struct LzEncoder::State {
+  explicit State(const LevelConfig& level) : config(level) {
+    if (config.passes > 0) {
+      optimal.reset(new OptimalParser(config.optimal));
+    } else {
+      lazy.reset(new LazyParser(config.lazy));
+    }
+  }
+
+  // Parses window bytes [pos, end) into items.
+  void parse_block(uint32_t pos, uint32_t end) {
+    items.clear();
+    const CodeSet* codes = writer.current_codes();
+    PriceModel prices = codes ? PriceModel::from_codes(*codes) : PriceModel::initial(window.data() + pos, end - pos);
+    if (lazy) {
+      lazy->parse(window, pos, end, prices, reps, items);
+      return;
+    }
+    optimal->find_matches(window, pos, end);
+    std::vector<PriceRegion> regions{{pos, prices}};
+    for (int pass = 1;; ++pass) {
+      RepState state = reps;
+      items.clear();
+      optimal->parse(window, regions, state, items);
+      if (pass == config.passes) {
+        reps = state;
+        return;
+      }
+      regions = price_regions(pos);
+    }
+  }
+
+  // Prices for the next parse: the codes each table block of the present
+  // items would get.
+  std::vector<PriceRegion> price_regions(uint32_t pos) {
+    std::vector<PriceRegion> regions;
+    std::vector<uint8_t> low_codes(items.size());
+    size_t begin = 0;
+    for (size_t end : splitter.split(items.data(), items.size())) {
+      uint32_t low = 0;
+      SymbolCounts counts = count_block(items.data() + begin, end - begin, low, low_codes.data() + begin);
+      regions.push_back({pos, PriceModel::from_codes(CodeSet::from_counts(counts))});
+      for (; begin < end; ++begin) pos += items[begin].length;
+    }
+    return regions;
+  }
+
+  void write_items() {
+    size_t begin = 0;
+    for (size_t end : splitter.split(items.data(), items.size())) {
+      writer.write_block(items.data() + begin, end - begin);
+      begin = end;
+    }
+  }
+
+  void slide() {
+    window.slide();
+    if (lazy) lazy->shift(lz::WINDOW_SIZE);
+    if (optimal) optimal->shift(lz::WINDOW_SIZE);
+  }
+
+  LevelConfig config;
+  MatchWindow window;
+  std::unique_ptr<LazyParser> lazy;
+  std::unique_ptr<OptimalParser> optimal;
+  BlockSplitter splitter;
+  StreamWriter writer;
+  RepState reps;
+  std::vector<LzItem> items;
+};
+
+LzEncoder::LzEncoder(int level) : state_(new State(LEVELS[std::clamp(level, LZ_LEVEL_FASTEST, LZ_LEVEL_BEST) - 1])) {}
+
+LzEncoder::~LzEncoder() = default;
+
+std::vector<uint8_t> LzEncoder::encode_file(const uint8_t* data, size_t size, bool solid) {
+  State& s = *state_;
+  std::vector<uint8_t> out;
+  if (!solid) {
+    s.writer.reset();
+    s.reps = RepState{};
+    s.window.restart();
+  }
+  s.writer.begin_file(out);
+  // The window may hold a few bytes of this file beyond pos, read ahead for hashing.
+  uint32_t pos = s.window.end();
+  size_t parsed = 0;
+  size_t appended = 0;
+  while (parsed < size) {
+    if (s.window.needs_slide(pos)) {
+      s.slide();
+      pos -= lz::WINDOW_SIZE;
+    }
+    size_t block = std::min<size_t>(MAX_BLOCK, size - parsed);
+    size_t wanted = std::min(size, parsed + block + HASH_LOOKAHEAD);
+    s.window.append(data + appended, wanted - appended);
+    appended = wanted;
+    s.parse_block(pos, pos + static_cast<uint32_t>(block));
+    s.write_items();
+    pos += static_cast<uint32_t>(block);
+    parsed += block;
+  }
+  s.writer.end_file();
+  return out;
+}
+
+}  // namespace pack

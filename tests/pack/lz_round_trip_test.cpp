@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decoder_harness.h"
+#include "lz_stream_inspector.h"
+#include "pack/lz_encoder.h"
+
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes machine_file(const char* path, size_t limit = SIZE_MAX) {
+  std::ifstream in(path, std::ios::binary);
+  Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.size() > limit) data.resize(limit);
+  return data;
+}
+
+Bytes random_bytes(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes data(size);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+  return data;
+}
+
+// Words drawn with a skewed distribution: compressible, with matches at all distances.
+Bytes text(size_t size, uint32_t seed) {
+  static const char* words[] = {"the ", "archive ", "window ", "of ",     "match ", "distance ", "table ", "and ",
+                                "a ",   "Huffman ", "code\n",  "length ", "solid ", "file ",     "bits ",  "to "};
+  std::mt19937 rng(seed);
+  Bytes data;
+  while (data.size() < size) {
+    const char* w = words[std::min(rng() % 16, rng() % 16)];
+    data.insert(data.end(), w, w + strlen(w));
+  }
+  data.resize(size);
+  return data;
+}
+
+// Binary records that call for every match code: a random pool, then
+// 32-byte records copying 24 bytes from 16-aligned places in the pool (so
+// distances share their low bits), copies of the previous record with a
+// counter changed (recent distances, the last match) and two-byte repeats at short distances.
+Bytes records(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes pool = random_bytes(1 << 16, seed + 1);
+  Bytes data = pool;
+  while (data.size() < size) {
+    size_t from = (rng() % (pool.size() / 16 - 2)) * 16;
+    switch (rng() % 4) {
+      case 0:
+      case 1:
+        data.insert(data.end(), pool.begin() + from, pool.begin() + from + 24);
+        for (int i = 0; i < 8; ++i) data.push_back(static_cast<uint8_t>(rng()));
+        break;
+      case 2: {
+        Bytes last(data.end() - 32, data.end());
+        ++last[0];
+        data.insert(data.end(), last.begin(), last.end());
+        break;
+      }
+      default:
+        for (int i = 0; i < 8; ++i) {
+          size_t back = 3 + rng() % 200;
+          uint8_t pair[2] = {data[data.size() - back], data[data.size() - back + 1]};
+          data.insert(data.end(), pair, pair + 2);
+          data.push_back(static_cast<uint8_t>(rng()));
+          data.push_back(static_cast<uint8_t>(rng()));
+        }
+        break;
+    }
+  }
+  data.resize(size);
+  return data;
+}
+
+// Names the first differing byte rather than printing megabytes.
+testing::AssertionResult same_bytes(const Bytes& decoded, const Bytes& expected) {
+  size_t i = 0;
+  while (i < decoded.size() && i < expected.size() && decoded[i] == expected[i]) ++i;
+  if (i == decoded.size() && i == expected.size()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "decoded " << decoded.size() << " bytes of " << expected.size()
+                                     << ", first difference at " << i;
+}
+
+// Encodes files in order with one encoder and decodes them in order with
+// both the extractor's decoder and the inspector.
+class RoundTrip {
+ public:
+  explicit RoundTrip(int level) : encoder_(level) {}
+
+  size_t check(const Bytes& data, bool solid) {
+    Bytes packed = encoder_.encode_file(data.data(), data.size(), solid);
+    EXPECT_TRUE(same_bytes(decoder_.decode(packed, data.size(), solid), data)) << "extractor's decoder";
+    Bytes inspected;
+    EXPECT_TRUE(inspector_.decode_file(packed, solid, inspected)) << "malformed stream";
+    EXPECT_TRUE(same_bytes(inspected, data)) << "inspector";
+    return packed.size();
+  }
+
+  const LzStreamStats& stats() const { return inspector_.stats; }
+
+ private:
+  pack::LzEncoder encoder_;
+  DecoderHarness decoder_;
+  LzStreamInspector inspector_;
+};
+
+class LzRoundTrip : public testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(LzRoundTrip, SingleFilesComeBackUnchanged) {
+  RoundTrip trip(GetParam());
+  EXPECT_LE(trip.check({}, false), 16u);
+  trip.check({'x'}, false);
+  trip.check(random_bytes(100000, 1), false);
+  trip.check(records(300000, 2), false);
+  EXPECT_LT(trip.check(text(200000, 3), false), 200000 * 3 / 10);
+  for (const char* path : {"/usr/share/common-licenses/GPL-3", "/usr/include/stdio.h",
+                           "/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll"}) {
+    Bytes data = machine_file(path, 600000);
+    if (!data.empty()) trip.check(data, false);
+  }
+}
+
+TEST_P(LzRoundTrip, ARepeatedByteRunsOnPastTheWindowEnd) {
+  RoundTrip trip(GetParam());
+  EXPECT_LT(trip.check(Bytes(lz::WINDOW_SIZE + 1, 'a'), false), 8000u);
+}
+
+TEST_P(LzRoundTrip, SolidFilesContinueFromEachOther) {
+  RoundTrip trip(GetParam());
+  Bytes words = text(50000, 4);
+  trip.check(words, false);
+  trip.check({}, true);
+  trip.check({'y'}, true);
+  // The same text again costs little: matches reach into the first file.
+  EXPECT_LT(trip.check(words, true), words.size() / 50);
+  trip.check(random_bytes(30000, 5), true);
+  trip.check(records(100000, 6), true);
+  trip.check(text(50000, 7), false);
+  trip.check({}, true);
+  trip.check(Bytes(70000, 0), true);
+  trip.check(text(80000, 8), true);
+  trip.check({}, false);
+  trip.check(words, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LzRoundTrip, testing::Range(pack::LZ_LEVEL_FASTEST, pack::LZ_LEVEL_BEST + 1));
+
+TEST_P(LzRoundTrip, UsesEveryMatchCodeWhereItPays) {
+  RoundTrip trip(GetParam());
+  trip.check(records(400000, 9), false);
+  const LzStreamStats& s = trip.stats();
+  auto used = [&](int from, int to) {
+    uint64_t n = 0;
+    for (int sym = from; sym <= to; ++sym) n += s.main_symbols[sym];
+    return n;
+  };
+  EXPECT_GT(used(0, 255), 0u) << "literals";
+  EXPECT_GT(used(258, 258), 0u) << "the last match";
+  EXPECT_GT(used(259, 262), 0u) << "recent distances";
+  EXPECT_GT(used(263, 270), 0u) << "short matches";
+  EXPECT_GT(used(271, 298), 0u) << "new matches";
+  EXPECT_GT(s.low_dist_symbols[16], 0u) << "the low-distance repeat";
+}
+
+TEST_P(LzRoundTrip, StartsNewTablesWhereTheDataChanges) {
+  RoundTrip trip(GetParam());
+  Bytes data = text(150000, 10);
+  Bytes binary = records(150000, 11);
+  data.insert(data.end(), binary.begin(), binary.end());
+  trip.check(data, false);
+  EXPECT_GE(trip.stats().table_sets, 2);
+}
+
+TEST_P(LzRoundTrip, EndsSolidFilesWithTheTableFormTheNextOneLikelyNeeds) {
+  // Texts and random bytes need different tables.
+  RoundTrip trip(GetParam());
+  trip.check(text(3000, 12), false);
+  for (uint32_t seed = 13; seed < 16; ++seed) trip.check(text(3000, seed), true);
+  for (uint32_t seed = 16; seed < 19; ++seed) trip.check(random_bytes(3000, seed), true);
+  const LzStreamStats& s = trip.stats();
+  EXPECT_GT(s.keep_tables_ends, 0);
+  EXPECT_GT(s.new_tables_ends, 0);
+  EXPECT_EQ(s.keep_tables_ends + s.new_tables_ends, 7);
+}
+
+TEST(LzLongDistances, MatchesReachNearlyAWindowBackAcrossBufferSlides) {
+  // Random bytes repeated at just under the window's distance, long enough
+  // for the encoder's buffer to slide and the decoder's window to wrap.
+  Bytes block = random_bytes(lz::WINDOW_SIZE - 65536, 20);
+  Bytes data = block;
+  data.insert(data.end(), block.begin(), block.end());
+  data.insert(data.end(), block.begin(), block.begin() + (1 << 20));
+  for (int level : {3, pack::LZ_LEVEL_BEST}) {
+    RoundTrip trip(level);
+    EXPECT_LT(trip.check(data, false), block.size() + 20000) << "level " << level;
+  }
+}
