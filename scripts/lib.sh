@@ -11,13 +11,13 @@ step() { printf '\n== %s\n' "$*"; }
 # The stub, cross-built for 32-bit Windows; tests under Wine come with it.
 build_cross() {
   cmake -S "$root" -B "$build/win32" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" "$@" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DZEP_TESTS=ON "$@" >/dev/null
   cmake --build "$build/win32" -j "$jobs"
 }
 
 # zep, the core and its tests, natively; the Wine installer tests use the cross-built stub.
 build_native() {
   cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZEP_STUB="$build/win32/src/driver/zepsfx.exe" "$@" >/dev/null
+    -DZEP_STUB="$build/win32/src/driver/zepsfx.exe" -DZEP_TESTS=ON "$@" >/dev/null
   cmake --build "$build/native" -j "$jobs"
 }

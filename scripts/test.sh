@@ -23,7 +23,7 @@ cmake --build "$build/asan" -j "$jobs"
 step "fuzz targets (libFuzzer, briefly)"
 cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZEP_FUZZ=ON -DZEP_TESTS=OFF >/dev/null
-cmake --build "$build/fuzz" -j "$jobs"
+cmake --build "$build/fuzz" -j "$jobs" --target fuzzers
 "$root/fuzz/run_all.sh" "$build/fuzz" "${ZEP_FUZZ_SECONDS:-20}"
 
 step "all tests passed"

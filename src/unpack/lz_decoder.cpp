@@ -1,0 +1,124 @@
+// The LZ symbols of a block: literals and the four kinds of match.
+#include "unpack/decompressor.h"
+#include "unpack/match_copy.h"
+
+using namespace lz;
+
+// A step starts inside the margin and reads at most MAX_STEP_BITS; a
+// BitBuffer refill reads up to 16 bytes past its position.
+static_assert((MAX_STEP_BITS + 7) / 8 + 16 <= PackedInput::READ_MARGIN, "a step inside the margin reads valid bytes");
+// One refill covers a literal and the next symbol's codes up to its distance
+// slot (or its repeat length). The rest of a distance, its high extra bits
+// and its low-distance code, may need a second one.
+constexpr u32 DISTANCE_TAIL_BITS = 14 + 15;
+static_assert(15 + 15 + 5 + 15 <= BitBuffer::REFILL_BITS && DISTANCE_TAIL_BITS <= BitBuffer::REFILL_BITS,
+              "refills per step");
+
+static inline void push_distance(u32 (&rep)[4], u32 distance) {
+  rep[3] = rep[2];
+  rep[2] = rep[1];
+  rep[1] = rep[0];
+  rep[0] = distance;
+}
+
+// The state lives in locals while the run lasts: window stores could alias
+// the members and would force them back to memory after every byte.
+bool Decompressor::decode_lz_run(u32 fast_limit) {
+  BitBuffer in(input_.bits);
+  // next_byte() runs at most 8 bytes ahead of the position, so testing it
+  // against the border ends a run at most 8 bytes early; the next symbol
+  // then just goes through the main loop's checks.
+  const u8* const input_end = in.data() + input_.read_border;
+  MatchState m = match_;
+  u8* const window = window_;
+  u32 pos = win_pos_;
+
+  do {
+    in.refill();
+    u32 symbol = main_table_.decode(in);
+    if (symbol < 256) {
+      window[pos++] = u8(symbol);
+      // Literals come in runs: a second code fits in the bits left, once
+      // the margins are checked again.
+      if (in.next_byte() > input_end || pos >= fast_limit) break;
+      symbol = main_table_.decode(in);
+      if (symbol < 256) {
+        window[pos++] = u8(symbol);
+        continue;
+      }
+    }
+    if (symbol >= NEW_MATCH) {
+      u32 slot = symbol - NEW_MATCH;
+      u32 length = length_base[slot] + 3 + in.read_bits(length_bits[slot]);
+      u32 dist_slot = dist_table_.decode(in);
+      u32 distance = distance_slots.base[dist_slot] + 1;
+      u32 bits = distance_slots.bits[dist_slot];
+      if (in.bits_left() < DISTANCE_TAIL_BITS) in.refill();
+      if (dist_slot > LAST_DIRECT_SLOT) {
+        distance += in.read_bits(bits - 4) << 4;  // these slots have 4 extra bits or more
+        if (m.low_dist_repeat > 0) {
+          m.low_dist_repeat--;
+          distance += m.prev_low_dist;
+        } else {
+          u32 low = low_dist_table_.decode(in);
+          if (low == 16) {
+            m.low_dist_repeat = 15;
+            distance += m.prev_low_dist;
+          } else {
+            distance += low;
+            m.prev_low_dist = low;
+          }
+        }
+      } else {
+        distance += in.read_bits(bits);
+      }
+      length += (distance >= LONGER_MATCH_DIST1) + (distance >= LONGER_MATCH_DIST2);
+      push_distance(m.rep_dist, distance);
+      m.last_dist = distance;
+      m.last_len = length;
+      pos = copy_match(window, pos, length, distance);
+      continue;
+    }
+    if (symbol >= SHORT_MATCH) {
+      u32 slot = symbol - SHORT_MATCH;
+      u32 distance = short_base[slot] + 1 + in.read_bits(short_bits[slot]);
+      push_distance(m.rep_dist, distance);
+      m.last_dist = distance;
+      m.last_len = 2;
+      pos = copy_match(window, pos, 2, distance);
+      continue;
+    }
+    if (symbol >= RECENT_MATCH) {
+      // The chosen distance moves to the front, those before it one place
+      // back (selects: a loop here becomes a memmove call).
+      u32 i = symbol - RECENT_MATCH;
+      u32(&rep)[4] = m.rep_dist;
+      u32 distance = rep[i];
+      rep[3] = i >= 3 ? rep[2] : rep[3];
+      rep[2] = i >= 2 ? rep[1] : rep[2];
+      rep[1] = i >= 1 ? rep[0] : rep[1];
+      rep[0] = distance;
+      u32 slot = rep_len_table_.decode(in);
+      u32 length = length_base[slot] + 2 + in.read_bits(length_bits[slot]);
+      m.last_dist = distance;
+      m.last_len = length;
+      pos = copy_match(window, pos, length, distance);
+      continue;
+    }
+    if (symbol == REPEAT_LAST_MATCH) {
+      if (m.last_len) pos = copy_match(window, pos, m.last_len, m.last_dist);
+      continue;
+    }
+    // End of block or filter record: back to the members for the slow path.
+    input_.bits.cursor = in.cursor();
+    match_ = m;
+    win_pos_ = pos;
+    // Filter records are not decoded yet; like a rejected record they end the file.
+    return symbol == END_OF_BLOCK && read_end_of_block();
+  } while (in.next_byte() <= input_end && pos < fast_limit);
+
+  input_.bits.cursor = in.cursor();
+  match_ = m;
+  win_pos_ = pos;
+  return true;
+}
