@@ -12,7 +12,9 @@ namespace zep {
 constexpr int SIGNATURE_SIZE = 7;
 constexpr u8 SIGNATURE_RAISED[SIGNATURE_SIZE] = {'Z' + 1, 'e' + 1, 'p' + 1, '!' + 1, 0x1B, 0x08, 0x01};
 inline void signature(u8* out) {
-  for (int i = 0; i < SIGNATURE_SIZE; i++) out[i] = u8(SIGNATURE_RAISED[i] - 1);
+  // Volatile reads keep the compiler from folding the result into a constant.
+  const volatile u8* raised = SIGNATURE_RAISED;
+  for (int i = 0; i < SIGNATURE_SIZE; i++) out[i] = u8(raised[i] - 1);
 }
 
 // The archive starts at offset 0 or is searched within this range.

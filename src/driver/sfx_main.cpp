@@ -3,6 +3,7 @@
 // run's exit code.
 #include "archive/archive_reader.h"
 #include "archive/comment.h"
+#include "crypt/key_derivation.h"
 #include "driver/command_line.h"
 #include "driver/error_state.h"
 #include "driver/extraction_run.h"
@@ -31,6 +32,7 @@ int main() {
   ExtractionRun(module_path);
 
   clear_password_cache();
+  clear_key_cache();
   free_translations();
   if (error_state.exit_code == 0 && break_state != 0) SetExitCode(EXIT_USER_BREAK);
   break_state = 2;

@@ -15,7 +15,10 @@ constexpr uint32_t UNREACHED = UINT32_MAX;
 }  // namespace
 
 OptimalParser::OptimalParser(const OptimalParams& params)
-    : params_(params), nodes_(MAX_SEGMENT + MAX_STEP + 1), path_prices_(nodes_.size()) {}
+    : params_(params),
+      finder_(params.depth, params.nice),
+      nodes_(MAX_SEGMENT + MAX_STEP + 1),
+      path_prices_(nodes_.size()) {}
 
 void OptimalParser::shift(uint32_t shift) { finder_.shift(shift); }
 
@@ -33,10 +36,10 @@ void OptimalParser::find_matches(const MatchWindow& window, uint32_t pos, uint32
     // Inside a long match the parse does not stop, so those positions are
     // only inserted.
     if (p < skip_until) {
-      finder_.skip(window, p, limit, params_.depth, params_.nice);
+      finder_.skip(window, p);
       continue;
     }
-    int count = finder_.find(window, p, limit, params_.depth, params_.nice, found);
+    int count = finder_.find(window, p, limit, found);
     if (count > 0 && found[count - 1].length >= params_.nice) {
       Match& longest = found[count - 1];
       const uint8_t* data = window.data() + p;

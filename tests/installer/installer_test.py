@@ -203,6 +203,11 @@ class Damage(unittest.TestCase):
                         self.assertIn(message, log)
                     self.check(dest, present, absent)
 
+    def test_stubs_carry_no_copy_of_the_signature(self):
+        for stub in filter(None, [TOOLS.native_stub, TOOLS.wine_stub]):
+            with open(stub, "rb") as f:
+                self.assertEqual(f.read().find(harness.SIGNATURE[:6]), -1, stub)
+
     def test_not_an_archive(self):
         work = harness.scratch(self)
         fake = os.path.join(work, "fake.zep")

@@ -10,6 +10,7 @@
 #include "decoder_harness.h"
 #include "lz_stream_inspector.h"
 #include "pack/lz_encoder.h"
+#include "pack/match_window.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -78,6 +79,43 @@ Bytes records(size_t size, uint32_t seed) {
   }
   data.resize(size);
   return data;
+}
+
+// Inputs for the best levels' binary-tree finder, whose trees keep positions
+// sorted by their first `nice` bytes. `before` ends in "WXYZab" (a file or
+// block end) and `after` goes on with "KQQQ...". Sorted by those six bytes
+// alone, that position would take the place of "WXYZabMZZZ" and inherit its
+// smaller side: "WXYZabKQQA", with "WXYZabMAAB" on its larger side, though
+// "WXYZabMAAB" sorts above "WXYZabKQQQ". A later "WXYZabKQQB" would then meet
+// bounds sharing nine bytes with it on both sides and be matched with
+// "WXYZabMAAB" as if those nine bytes agreed, a match made long by the tail
+// after both. `gap` zeros go before the cut.
+struct CutTreeOrder {
+  Bytes before;
+  Bytes after;
+};
+
+CutTreeOrder cut_tree_order(size_t gap) {
+  Bytes tail(150);
+  std::mt19937 rng(30);
+  for (uint8_t& b : tail) b = static_cast<uint8_t>('a' + rng() % 26);
+  auto put = [](Bytes& out, const std::string& s, const Bytes& then = {}) {
+    out.insert(out.end(), s.begin(), s.end());
+    out.insert(out.end(), then.begin(), then.end());
+    out.insert(out.end(), 200, 0);
+  };
+  CutTreeOrder t;
+  t.before.assign(200, 0);
+  put(t.before, "WXYZabMAAB", tail);
+  put(t.before, "WXYZabKQQAKQ");
+  put(t.before, "WXYZabMZZZ");
+  t.before.resize(t.before.size() + gap);
+  t.before.insert(t.before.end(), {'W', 'X', 'Y', 'Z', 'a', 'b'});
+  t.after.assign(50, 'Q');
+  t.after.front() = 'K';
+  t.after.insert(t.after.end(), 200, 0);
+  put(t.after, "-WXYZabKQQB", tail);  // not reached by a match running over the zeros
+  return t;
 }
 
 // Names the first differing byte rather than printing megabytes.
@@ -203,5 +241,28 @@ TEST(LzLongDistances, MatchesReachNearlyAWindowBackAcrossBufferSlides) {
   for (int level : {3, pack::LZ_LEVEL_BEST}) {
     RoundTrip trip(level);
     EXPECT_LT(trip.check(data, false), block.size() + 20000) << "level " << level;
+  }
+}
+
+TEST(LzTreeOrder, APositionCutShortAtAFileEndLeavesTheTreeInOrder) {
+  CutTreeOrder t = cut_tree_order(0);
+  for (int level = pack::LZ_LEVEL_FASTEST; level <= pack::LZ_LEVEL_BEST; ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    RoundTrip trip(level);
+    trip.check(t.before, false);
+    trip.check(t.after, true);
+  }
+}
+
+TEST(LzTreeOrder, APositionCutShortAtABlockEndLeavesTheTreeInOrder) {
+  // The cut falls on the end of the first block the parser takes.
+  CutTreeOrder t = cut_tree_order(0);
+  t = cut_tree_order(pack::MAX_BLOCK - t.before.size());
+  Bytes data = t.before;
+  data.insert(data.end(), t.after.begin(), t.after.end());
+  for (int level = pack::LZ_LEVEL_FASTEST; level <= pack::LZ_LEVEL_BEST; ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    RoundTrip trip(level);
+    trip.check(data, false);
   }
 }

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "console_ops.h"
 #include "crypt/crc32.h"
+#include "crypt/key_derivation.h"
 #include "platform/charset.h"
 #include "platform/os.h"
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   for (const Command& command : COMMANDS)
     if (args.command == command.name) {
       int code = command.run(args, ops);
+      clear_key_cache();
+      clear_password_cache();
       std::fflush(stdout);
       return code;
     }
