@@ -10,6 +10,7 @@
 #include "console_ops.h"
 #include "driver/error_state.h"
 #include "pack/archive_writer.h"
+#include "platform/charset.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
 #include "platform/os.h"
@@ -28,6 +29,12 @@ bool read_whole_file(const std::string& path, std::string& out) {
 std::string full_path(const std::string& path) {
   char out[NAME_SIZE];
   return os::full_path_name(path.c_str(), out, sizeof out) ? out : path;
+}
+
+// An archive name for the console, in the ANSI code page.
+std::string display_name(const std::u16string& name) {
+  char text[NAME_SIZE * 4];
+  return to_narrow(reinterpret_cast<const wchar*>(name.c_str()), text, sizeof text) ? text : "?";
 }
 
 int fail(const std::string& message, int code) {
@@ -87,7 +94,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
     pack::EntryResult result = writer.add_file(e.name, e.attributes, e.times, source, e.size);
     total_in += result.unpacked_size;
     total_out += result.packed_size;
-    if (!args.quiet) std::printf("Adding %s\n", e.disk_path.c_str());
+    if (!args.quiet) std::printf("Adding %s\n", display_name(e.name).c_str());
   }
   writer.finish();
   out.close();

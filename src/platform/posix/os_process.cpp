@@ -48,8 +48,10 @@ struct StringEntry {
 };
 const StringEntry string_table[] = {
 #define STRING(id, name, text) {id, text},
+#define QUOTE "\""
 #include "ui/string_table.inc"
 #undef STRING
+#undef QUOTE
 };
 
 }  // namespace
