@@ -21,6 +21,8 @@ struct BitReader {
     memcpy(&word, data + (cursor >> 3), 4);
     return (to_big_endian(word) << (cursor & 7)) >> 16;
   }
+  // The next n bits (1 to 16); nothing is consumed.
+  u32 peek(u32 n) const { return peek16() >> (16 - n); }
   // n is 0 to 16.
   void skip_bits(u32 n) { cursor += n; }
   // The next n bits (1 to 16), most significant first.
@@ -64,13 +66,15 @@ class BitBuffer {
     count_ |= REFILL_BITS;
   }
   u32 peek16() const { return u32(bits_ >> 48); }
+  // The next n bits (1 to 32): one shift, for table lookups.
+  u32 peek(u32 n) const { return u32(bits_ >> (64 - n)); }
   // Valid bits held.
   u32 bits_left() const { return count_; }
   void skip_bits(u32 n) {
     bits_ <<= n;
     count_ -= n;
   }
-  // n is 0 to 16; the split shift keeps n = 0 defined and free of branches.
+  // n is 0 to 32; the split shift keeps n = 0 defined and free of branches.
   u32 read_bits(u32 n) {
     u32 value = u32((bits_ >> 1) >> (63 - n));
     skip_bits(n);

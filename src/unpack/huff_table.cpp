@@ -2,7 +2,10 @@
 
 #include <string.h>
 
-void HuffTable::build(const u8* lengths, u32 count) {
+u8 HuffTable::no_extra_bits[MAX_SYMBOLS];
+
+void HuffTable::build(const u8* lengths, u32 count, const u8* extra_bits) {
+  extra_bits_ = extra_bits ? extra_bits : no_extra_bits;
   u32 length_count[MAX_LENGTH + 1] = {};
   for (u32 i = 0; i < count; i++) length_count[lengths[i] & 0xF]++;
   length_count[0] = 0;  // length 0: the symbol is unused
@@ -34,7 +37,8 @@ u32 HuffTable::walk(u32 v) const {
   u32 length = 1;
   while (length < MAX_LENGTH && v >= limit_[length]) length++;
   u32 index = first_index_[length] + ((v - limit_[length - 1]) >> (16 - length));
-  return u32(symbols_[index < symbol_count_ ? index : 0]) << SYMBOL_SHIFT | length;
+  u32 symbol = symbols_[index < symbol_count_ ? index : 0];
+  return symbol << SYMBOL_SHIFT | (length + extra_bits_[symbol]);
 }
 
 // The values that walk to length L are those from limit[L - 1] up to
@@ -50,7 +54,8 @@ void HuffTable::build_lookup() {
     u32 end = limit_[length] == 0xFFFF ? 1u << FAST_BITS : limit_[length] >> spread;
     u32 per_code = 1u << (FAST_BITS - length);
     for (u32 index = first_index_[length]; prefix < end; index++) {
-      u32 entry = u32(symbols_[index < symbol_count_ ? index : 0]) << SYMBOL_SHIFT | length;
+      u32 symbol = symbols_[index < symbol_count_ ? index : 0];
+      u32 entry = symbol << SYMBOL_SHIFT | (length + extra_bits_[symbol]);
       for (u32 i = 0; i < per_code; i++) fast_[prefix++] = u16(entry);
     }
   }

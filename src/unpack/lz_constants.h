@@ -68,6 +68,26 @@ static_assert(distance_slots.base[30] == 32768 && distance_slots.base[48] == 104
 // Slots above this one take their low 4 bits from the low-distance table.
 constexpr u32 LAST_DIRECT_SLOT = 9;
 
+// The bits that follow a code in the stream, which the tables read with it:
+// length bits after a new match or a repeat length, distance bits after a
+// short match or a distance slot (without the low 4 of the upper slots).
+struct ExtraBits {
+  u8 main[MAIN_SYMBOLS];
+  u8 dist[DIST_SYMBOLS];
+};
+
+constexpr ExtraBits make_extra_bits() {
+  ExtraBits extra{};
+  for (u32 slot = 0; slot < 8; slot++) extra.main[SHORT_MATCH + slot] = short_bits[slot];
+  for (u32 slot = 0; slot < 28; slot++) extra.main[NEW_MATCH + slot] = length_bits[slot];
+  for (u32 slot = 0; slot < DIST_SYMBOLS; slot++)
+    extra.dist[slot] = u8(distance_slots.bits[slot] - (slot > LAST_DIRECT_SLOT ? 4 : 0));
+  return extra;
+}
+
+constexpr ExtraBits extra_bits = make_extra_bits();
+static_assert(NEW_MATCH + 28 == MAIN_SYMBOLS && extra_bits.dist[59] == 14, "extra bits");
+
 // The most bits one LZ step reads: main code, length extra bits, distance
 // code, the distance's high extra bits and its low-distance code.
 constexpr u32 MAX_STEP_BITS = 15 + 5 + 15 + 14 + 15;

@@ -7,12 +7,28 @@ using namespace lz;
 // A step starts inside the margin and reads at most MAX_STEP_BITS; a
 // BitBuffer refill reads up to 16 bytes past its position.
 static_assert((MAX_STEP_BITS + 7) / 8 + 16 <= PackedInput::READ_MARGIN, "a step inside the margin reads valid bytes");
-// One refill covers a literal and the next symbol's codes up to its distance
-// slot (or its repeat length). The rest of a distance, its high extra bits
-// and its low-distance code, may need a second one.
-constexpr u32 DISTANCE_TAIL_BITS = 14 + 15;
-static_assert(15 + 15 + 5 + 15 <= BitBuffer::REFILL_BITS && DISTANCE_TAIL_BITS <= BitBuffer::REFILL_BITS,
+// The most bits each table reads in the fast loop: a 15-bit code and the
+// extra bits after it.
+constexpr u32 MAIN_CODE_BITS = 15 + 6;  // a short match's distance bits are the most
+constexpr u32 DIST_CODE_BITS = 15 + extra_bits.dist[DIST_SYMBOLS - 1];
+constexpr u32 LOW_DIST_CODE_BITS = 15;
+constexpr u32 REP_LEN_CODE_BITS = 15 + 5;
+constexpr u32 LITERAL_CODE_BITS = 15;
+// A refill comes before each main, distance and repeat-length code, so the
+// bits left after a step, or after a literal and the main code after it, need
+// only cover the next lookup.
+static_assert(BitBuffer::REFILL_BITS - DIST_CODE_BITS - LOW_DIST_CODE_BITS >= HuffTable::FAST_BITS &&
+                  BitBuffer::REFILL_BITS - LITERAL_CODE_BITS - MAIN_CODE_BITS >= HuffTable::FAST_BITS &&
+                  BitBuffer::REFILL_BITS - REP_LEN_CODE_BITS >= HuffTable::FAST_BITS,
               "refills per step");
+
+// The lookup reads the bits left and the refill runs while its load is under
+// way: the refill stays off the chain of dependent shifts and loads.
+static inline u32 refill_and_decode(const HuffTable& table, BitBuffer& in, u32& extra) {
+  u32 entry = table.lookup(in);
+  in.refill();
+  return table.decode(in, entry, extra);
+}
 
 static inline void push_distance(u32 (&rep)[4], u32 distance) {
   rep[3] = rep[2];
@@ -34,28 +50,25 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
   u32 pos = win_pos_;
 
   do {
-    in.refill();
-    u32 symbol = main_table_.decode(in);
+    u32 extra;
+    u32 symbol = refill_and_decode(main_table_, in, extra);
     if (symbol < 256) {
       window[pos++] = u8(symbol);
       // Literals come in runs: a second code fits in the bits left, once
       // the margins are checked again.
       if (in.next_byte() > input_end || pos >= fast_limit) break;
-      symbol = main_table_.decode(in);
+      symbol = main_table_.decode(in, extra);
       if (symbol < 256) {
         window[pos++] = u8(symbol);
         continue;
       }
     }
     if (symbol >= NEW_MATCH) {
-      u32 slot = symbol - NEW_MATCH;
-      u32 length = length_base[slot] + 3 + in.read_bits(length_bits[slot]);
-      u32 dist_slot = dist_table_.decode(in);
+      u32 length = length_base[symbol - NEW_MATCH] + 3 + extra;
+      u32 dist_slot = refill_and_decode(dist_table_, in, extra);
       u32 distance = distance_slots.base[dist_slot] + 1;
-      u32 bits = distance_slots.bits[dist_slot];
-      if (in.bits_left() < DISTANCE_TAIL_BITS) in.refill();
       if (dist_slot > LAST_DIRECT_SLOT) {
-        distance += in.read_bits(bits - 4) << 4;  // these slots have 4 extra bits or more
+        distance += extra << 4;
         if (m.low_dist_repeat > 0) {
           m.low_dist_repeat--;
           distance += m.prev_low_dist;
@@ -70,7 +83,7 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
           }
         }
       } else {
-        distance += in.read_bits(bits);
+        distance += extra;
       }
       length += (distance >= LONGER_MATCH_DIST1) + (distance >= LONGER_MATCH_DIST2);
       push_distance(m.rep_dist, distance);
@@ -80,8 +93,7 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
       continue;
     }
     if (symbol >= SHORT_MATCH) {
-      u32 slot = symbol - SHORT_MATCH;
-      u32 distance = short_base[slot] + 1 + in.read_bits(short_bits[slot]);
+      u32 distance = short_base[symbol - SHORT_MATCH] + 1 + extra;
       push_distance(m.rep_dist, distance);
       m.last_dist = distance;
       m.last_len = 2;
@@ -90,16 +102,16 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
     }
     if (symbol >= RECENT_MATCH) {
       // The chosen distance moves to the front, those before it one place
-      // back (selects: a loop here becomes a memmove call).
+      // back. Selects, not indexing, keep the distances in registers.
       u32 i = symbol - RECENT_MATCH;
       u32(&rep)[4] = m.rep_dist;
-      u32 distance = rep[i];
+      u32 distance = i == 0 ? rep[0] : i == 1 ? rep[1] : i == 2 ? rep[2] : rep[3];
       rep[3] = i >= 3 ? rep[2] : rep[3];
       rep[2] = i >= 2 ? rep[1] : rep[2];
       rep[1] = i >= 1 ? rep[0] : rep[1];
       rep[0] = distance;
-      u32 slot = rep_len_table_.decode(in);
-      u32 length = length_base[slot] + 2 + in.read_bits(length_bits[slot]);
+      u32 slot = refill_and_decode(rep_len_table_, in, extra);
+      u32 length = length_base[slot] + 2 + extra;
       m.last_dist = distance;
       m.last_len = length;
       pos = copy_match(window, pos, length, distance);

@@ -31,11 +31,13 @@ inline u32 copy_match(u8* window, u32 to, u32 length, u32 distance) {
   }
   u8* dst = window + to;
   const u8* src = window + from;
-  u32 gap = (to - from) & WINDOW_MASK;  // src - dst is WINDOW_SIZE - gap when src lies ahead
+  // A distance of WINDOW_SIZE copies bytes onto themselves: gap 0. src - dst
+  // is WINDOW_SIZE - gap when src lies ahead.
+  u32 gap = distance & WINDOW_MASK;
   // A short match far from its source: copy SHORT_COPY bytes, then put back
   // the SHORT_COPY bytes that lay after the match (saved first). The length
   // needs no branches, which the copy loops below would mispredict.
-  if (length <= SHORT_COPY && gap >= SHORT_COPY && gap <= WINDOW_SIZE - SHORT_COPY) {
+  if (length <= SHORT_COPY && gap - SHORT_COPY <= WINDOW_SIZE - 2 * SHORT_COPY) {
     u8 after[SHORT_COPY];
     memcpy(after, dst + length, SHORT_COPY);
     memcpy(dst, src, SHORT_COPY);
@@ -45,7 +47,7 @@ inline u32 copy_match(u8* window, u32 to, u32 length, u32 distance) {
   // src and dst 8 or more bytes apart: every 8-byte read sees only bytes
   // the byte-wise copy would see, and the last chunk may overlap the one
   // before it (it rewrites the same values).
-  if (gap >= 8 && gap <= WINDOW_SIZE - 8) {
+  if (gap - 8 <= WINDOW_SIZE - 16) {
     if (length >= 8) {
       u32 left = length;
       for (; left > 8; left -= 8, dst += 8, src += 8) copy8(dst, src);

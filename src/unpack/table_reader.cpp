@@ -53,10 +53,10 @@ bool Decompressor::read_tables() {
   tables_read_ = true;
   // Data ran out inside the table set: the old tables stay.
   if (in.byte_position() > input.input_top) return false;
-  main_table_.build(lengths, MAIN_SYMBOLS);
-  dist_table_.build(lengths + MAIN_SYMBOLS, DIST_SYMBOLS);
+  main_table_.build(lengths, MAIN_SYMBOLS, extra_bits.main);
+  dist_table_.build(lengths + MAIN_SYMBOLS, DIST_SYMBOLS, extra_bits.dist);
   low_dist_table_.build(lengths + MAIN_SYMBOLS + DIST_SYMBOLS, LOW_DIST_SYMBOLS);
-  rep_len_table_.build(lengths + MAIN_SYMBOLS + DIST_SYMBOLS + LOW_DIST_SYMBOLS, REP_LEN_SYMBOLS);
+  rep_len_table_.build(lengths + MAIN_SYMBOLS + DIST_SYMBOLS + LOW_DIST_SYMBOLS, REP_LEN_SYMBOLS, length_bits);
   memcpy(old_lengths_, lengths, sizeof old_lengths_);
   return true;
 }

@@ -136,3 +136,36 @@ TEST(HuffTable, LookupAgreesWithWalkForEveryPeekValue) {
     }
   }
 }
+
+// With extra bits, a decode reads the code and then its symbol's extra bits,
+// in one count, also when the lookup goes ahead of a refill; the bits
+// before the code (a bit offset) and after the extra bits are not touched.
+TEST(HuffTable, ExtraBitsAreReadWithTheCode) {
+  std::mt19937 rng(2024);
+  const u32 sizes[] = {299, 60, 28, 17};
+  std::vector<u8> bytes(32, 0);
+  for (int round = 0; round < 24; round++) {
+    u32 count = sizes[round % 4];
+    std::vector<u8> lengths = complete_code(rng, count, round % 3 ? count : 1 + rng() % count);
+    std::vector<u8> extra_bits(count);
+    for (u8& e : extra_bits) e = u8(rng() % (HuffTable::MAX_EXTRA + 1));
+    HuffTable plain = build(lengths), table;
+    table.build(lengths.data(), count, extra_bits.data());
+    for (u32 v = 0; v < 0x10000; v++) {
+      u32 offset = rng() % 8, tail = rng() & 0xFFFF;
+      u64 stream = (u64(v) << 48 | u64(tail) << 32) >> offset;
+      for (int i = 0; i < 8; i++) bytes[i] = u8(stream >> (56 - 8 * i));
+      BitReader walk{bytes.data(), offset};
+      u32 symbol = plain.decode_by_walk(walk);
+      u32 code_length = walk.cursor - offset, n = extra_bits[symbol];
+      u32 expected_extra = u32((u64(v) << 16 | tail) >> (32 - code_length - n)) & ((1u << n) - 1);
+
+      BitBuffer in(BitReader{bytes.data(), offset});
+      u32 entry = table.lookup(in), extra = ~0u;
+      in.refill();
+      ASSERT_EQ(table.decode(in, entry, extra), symbol) << "round " << round << " v " << v;
+      ASSERT_EQ(extra, expected_extra) << "round " << round << " v " << v;
+      ASSERT_EQ(in.cursor(), offset + code_length + n) << "round " << round << " v " << v;
+    }
+  }
+}

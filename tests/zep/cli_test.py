@@ -23,6 +23,7 @@ class Cli(unittest.TestCase):
         harness.write(os.path.join(self.work, "src", "sub", "b.txt"), "beta\n")
         harness.write(os.path.join(self.work, "comment.txt"), "Title=Test\n")
         harness.write(os.path.join(self.work, "pw.txt"), "secret\n")
+        harness.write(os.path.join(self.work, "big.bin"), bytes(600_000))
         result = self.tools.run_zep("create", "-q", "--comment", "comment.txt", "made.zep", "-C", "src", ".",
                                     cwd=self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -46,6 +47,7 @@ class Cli(unittest.TestCase):
             Case(["extract", "--password=secret", "made.zep"], 2, stderr="not taken from the command line"),
             Case(["create", "x.zep"], 2, stderr="usage: zep create"),
             Case(["sfx", "-o", "x.exe", "src"], 2, stderr="no installer stub"),
+            Case(["sfx", "--stub", "big.bin", "-o", "x.exe", "src"], 2, stderr="is too large"),
             Case(["extract", "--password-env", "ZEP_UNSET_VARIABLE", "made.zep"], 2, stderr="is not set"),
             Case(["extract", "--password-file", "missing.txt", "made.zep"], 2, stderr="cannot read the password"),
         ])

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "archive/format.h"
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
@@ -126,5 +127,9 @@ int run_sfx(const Arguments& args, ConsoleOps& ops) {
   if (stub_path.empty()) return fail("no installer stub: give --stub or set ZEP_STUB", EXIT_USAGE);
   std::string stub;
   if (!read_whole_file(stub_path, stub)) return fail("cannot read the stub " + stub_path, EXIT_OPEN);
+  // The installer looks for its archive only this far into its own file.
+  if (stub.size() > zep::SFX_SEARCH_READ)
+    return fail("the stub " + stub_path + " is too large: the archive must start within its first 512 KB",
+                EXIT_USAGE);
   return write_archive(args, ops, args.output, args.operands, &stub, args.script);
 }
