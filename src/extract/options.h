@@ -16,9 +16,6 @@ struct ExtractOptions {
   bool restore_security = true;
   // Non-zero: the modification time is set; creation and access times are not.
   int set_mtime = 4;
-  u32 window_size = 0x400000;
-  // Archives are opened with write sharing.
-  bool share_write = false;
 
   ExtractOptions() = default;
   ExtractOptions(const ExtractOptions&) = delete;
