@@ -59,16 +59,18 @@ TEST(Crc32, EmptyInputLeavesRegisterUnchanged) {
   for (u32 crc : {0u, 0xFFFFFFFFu, 0x12345678u}) EXPECT_EQ(crc32_update(crc, nullptr, 0), crc);
 }
 
+// Up to two lane blocks of the portable path and the tails around them.
 TEST(Crc32, EveryPathMatchesBitwiseCrcForAllLengthsAndAlignments) {
   build_crc_table();
-  std::vector<u8> data = random_bytes(400, 1);
+  std::vector<u8> data = random_bytes(2100, 1);
   for (const Path& path : paths) {
     if (!cpu_has(path.needs)) continue;
-    for (size_t offset = 0; offset < 16; offset++)
-      for (size_t size = 0; offset + size <= 300; size++)
-        ASSERT_EQ(path.update(0xFFFFFFFF, data.data() + offset, size),
-                  bitwise_crc(0xFFFFFFFF, data.data() + offset, size))
+    for (size_t offset = 0; offset < 16; offset++) {
+      u32 expected = 0xFFFFFFFF;
+      for (size_t size = 0; offset + size <= 2000; expected = bitwise_crc(expected, data.data() + offset + size, 1), size++)
+        ASSERT_EQ(path.update(0xFFFFFFFF, data.data() + offset, size), expected)
             << path.name << " offset " << offset << " size " << size;
+    }
   }
 }
 

@@ -151,7 +151,9 @@ TEST_F(ExtractionTest, ReplaceAnswersDecideAboutExistingFiles) {
     ExtractListedArchives(*context, *options);
     EXPECT_EQ(ops.replace_questions, 1);
     EXPECT_EQ(read_file(out + "a.txt"), c.old_content);
-    if (c.renamed_path) EXPECT_EQ(read_file(out + c.renamed_path), "new");
+    if (c.renamed_path) {
+      EXPECT_EQ(read_file(out + c.renamed_path), "new");
+    }
   }
 }
 
