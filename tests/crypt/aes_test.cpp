@@ -10,19 +10,13 @@
 
 #include "crypt/aes_encrypt.h"
 #include "crypt/variants.h"
+#include "support/random_bytes.h"
 
 namespace {
 
 std::vector<u8> bytes(const char* hex) {
   std::vector<u8> out;
   for (; hex[0] && hex[1]; hex += 2) out.push_back(u8(std::stoi(std::string(hex, 2), nullptr, 16)));
-  return out;
-}
-
-std::vector<u8> random_bytes(size_t size, u32 seed) {
-  std::mt19937 random(seed);
-  std::vector<u8> out(size);
-  for (u8& b : out) b = u8(random());
   return out;
 }
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <random>
 #include <vector>
 
 #include "crypt/variants.h"
+#include "support/random_bytes.h"
 
 namespace {
 
@@ -17,13 +17,6 @@ u32 bitwise_crc(u32 crc, const u8* p, size_t size) {
     for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
   }
   return crc;
-}
-
-std::vector<u8> random_bytes(size_t size, u32 seed) {
-  std::mt19937 random(seed);
-  std::vector<u8> bytes(size);
-  for (u8& b : bytes) b = u8(random());
-  return bytes;
 }
 
 struct Path {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypt/variants.h"
+#include "support/random_bytes.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ TEST(Sha1, GivesFips180DigestsAsStateWords) {
 }
 
 TEST(Sha1, InPlaceHashingGivesTheStandardDigestButRewritesWholeBlocks) {
-  std::mt19937 random(7);
-  std::vector<u8> data(64 * 3 + 10);
-  for (u8& b : data) b = u8(random());
+  std::vector<u8> data = random_bytes(64 * 3 + 10, 7);
 
   for (bool on_copy : {true, false}) {
     std::vector<u8> bytes = data;

@@ -11,6 +11,7 @@
 #include "lz_stream_inspector.h"
 #include "pack/lz_encoder.h"
 #include "pack/match_window.h"
+#include "support/random_bytes.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -20,13 +21,6 @@ Bytes machine_file(const char* path, size_t limit = SIZE_MAX) {
   std::ifstream in(path, std::ios::binary);
   Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (data.size() > limit) data.resize(limit);
-  return data;
-}
-
-Bytes random_bytes(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes data(size);
-  for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
   return data;
 }
 
