@@ -122,7 +122,8 @@ int nt_major_version();
 void debug_output(const char* text);
 // wvsprintfA-like formatter: %s %d %u %x %08x %c; at most size - 1 characters.
 int vformat(char* out, int size, const char* pattern, va_list args);
-// LoadStringA from the program's string table; the length, 0 when missing.
+// LoadStringA from the program's string table; the length, 0 when missing
+// (always on hosts whose programs carry no resources).
 int load_string(int id, char* out, int size);
 // Cryptographically strong random bytes from the operating system.
 bool random_bytes(void* out, u32 count);

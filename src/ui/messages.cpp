@@ -107,6 +107,30 @@ bool find_translation(const char* key, char* out) {
   return false;
 }
 
+#ifdef _WIN32
+// The texts come from the program's resources.
+const char* builtin_text(int) { return ""; }
+#else
+// Programs without resources carry the string table themselves.
+struct StringEntry {
+  int id;
+  const char* text;
+};
+const StringEntry string_table[] = {
+#define STRING(id, name, text) {id, text},
+#define QUOTE "\""
+#include "ui/string_table.inc"
+#undef STRING
+#undef QUOTE
+};
+
+const char* builtin_text(int id) {
+  for (const StringEntry& entry : string_table)
+    if (entry.id == id) return entry.text;
+  return "";
+}
+#endif
+
 }  // namespace
 
 void load_translations(const char* module_path) {
@@ -155,7 +179,7 @@ const char* load_message(int id) {
   next = (next + 1) % 8;
   char* buffer = buffers[next];
   memset(buffer, 0, MESSAGE_SIZE);
-  os::load_string(id, buffer, MESSAGE_SIZE);
+  if (!os::load_string(id, buffer, MESSAGE_SIZE)) copy_text(buffer, builtin_text(id), MESSAGE_SIZE);
   translate_text(buffer, buffer, nullptr, 's');
   return buffer;
 }

@@ -42,18 +42,6 @@ void civil_from_days(i64 z, i64* y, unsigned* m, unsigned* d) {
 
 bool is_leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-struct StringEntry {
-  int id;
-  const char* text;
-};
-const StringEntry string_table[] = {
-#define STRING(id, name, text) {id, text},
-#define QUOTE "\""
-#include "ui/string_table.inc"
-#undef STRING
-#undef QUOTE
-};
-
 }  // namespace
 
 bool file_time_to_system_time(u64 time, SystemTime* out) {
@@ -153,12 +141,8 @@ void exit_process(int code) {
 
 void debug_output(const char* text) { fputs(text, stderr); }
 
-int load_string(int id, char* out, int size) {
-  for (const StringEntry& entry : string_table)
-    if (entry.id == id) {
-      snprintf(out, size_t(size), "%s", entry.text);
-      return int(strlen(out));
-    }
+// Programs here carry no resources: the front end keeps its own texts.
+int load_string(int, char* out, int size) {
   if (size > 0) out[0] = 0;
   return 0;
 }
