@@ -70,7 +70,7 @@ double our_derivation_ms(int characters) {
   return 1e3 * best_seconds(5, [&] {
            Cipher cipher;
            clear_key_cache();
-           derive_key(cipher, password.c_str(), SALT, true, false, false);
+           derive_key(cipher, password.c_str(), SALT, KEY_SHA_ON_COPY);
          });
 }
 

@@ -1,30 +1,31 @@
 // Fuzz target for the archive reader and the extraction loop: the input is an
 // archive (or a program with one inside), tested entry by entry as the
 // installer would extract it, comment included.
-#include <setjmp.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <memory>
 
 #include "archive/archive_reader.h"
-#include "archive/comment.h"
-#include "driver/error_state.h"
+#include "extract/comment.h"
+#include "platform/error_state.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 #include "platform/charset.h"
 #include "platform/text.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 namespace {
 
-jmp_buf fatal_exit;
-
-// Answers every question and turns a fatal exit, which would end the
-// process, into a return to the fuzzer.
+// Answers every question, so that nothing but the archive decides the run.
+// With every answer given and the archive on a readable file, no input may
+// end the run with a fatal exit (no read, seek or close failure, no
+// allocation the archive's sizes cannot justify): one is a finding.
 class FuzzOps : public UserOps {
-  void show_line(const char*, bool) override {}
+  bool show_message(MessageId, const char*, bool) override { return true; }
   void show_progress(u64, u64, u64, u64) override {}
   void pump_one_message() override {}
   int ask_password(char* out, const char*) override {
@@ -32,9 +33,12 @@ class FuzzOps : public UserOps {
     return 1;
   }
   int ask_next_volume(char*) override { return 0; }
-  void ask_replace(char* answer, char*, u32, u32) override { *answer = 'N'; }
+  ReplaceAnswer ask_replace(char*, u32, u32) override { return ReplaceAnswer::SKIP; }
   bool ask_write_retry(const char*) override { return false; }
-  void finish_after_fatal() override { longjmp(fatal_exit, 1); }
+  void finish_after_fatal() override {
+    fprintf(stderr, "fatal exit with code %d\n", error_state.exit_code);
+    abort();
+  }
 };
 
 }  // namespace
@@ -55,19 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetExitCode();
   break_state = 0;
   clear_password_cache();
-  if (setjmp(fatal_exit) == 0) {
-    {
-      ArchiveReader archive;
-      ByteArray comment;
-      if (archive.open_and_verify(path, nullptr)) ReadArchiveComment(archive, comment, nullptr);
-    }
-    auto options = std::make_unique<ExtractOptions>();
-    options->command = 'T';
-    options->masks.add("*");
-    options->archives.add(path);
-    auto context = std::make_unique<ExtractionContext>();
-    ExtractListedArchives(*context, *options);
+  {
+    ArchiveReader archive;
+    ByteArray comment;
+    if (archive.open_and_verify(path, nullptr)) ReadArchiveComment(archive, comment, nullptr);
   }
-  File::close_all();
+  auto options = std::make_unique<ExtractOptions>();
+  options->command = 'T';
+  options->masks.add("*");
+  options->archives.add(path);
+  auto context = std::make_unique<ExtractionContext>();
+  ExtractListedArchives(*context, *options);
   return 0;
 }

@@ -3,12 +3,10 @@
 #include "archive/unicode_name.h"
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
-#include "driver/error_state.h"
-#include "extract/options.h"
+#include "platform/error_state.h"
 #include "platform/charset.h"
 #include "platform/text.h"
-#include "ui/messages.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 using namespace zep;
 
@@ -74,18 +72,14 @@ static void normalise_entry(EntryHead& entry) {
     if (*p == '/') *p = '\\';
 }
 
-ArchiveReader::ArchiveReader() : own_options_(new ExtractOptions) {
-  options_ = own_options_;
+ArchiveReader::ArchiveReader() : ArchiveReader(own_password_) {}
+
+ArchiveReader::ArchiveReader(char (&password)[PASSWORD_SIZE]) : password_(password) {
   archive_head.type = BLOCK_ARCHIVE;
   archive_head.head_size = ARCHIVE_HEAD_SIZE;
 }
 
-ArchiveReader::ArchiveReader(ExtractOptions& options) : options_(&options) {
-  archive_head.type = BLOCK_ARCHIVE;
-  archive_head.head_size = ARCHIVE_HEAD_SIZE;
-}
-
-ArchiveReader::~ArchiveReader() { delete own_options_; }
+ArchiveReader::~ArchiveReader() { secure_zero(own_password_, sizeof own_password_); }
 
 bool ArchiveReader::find_signature() {
   u8 sig[SIGNATURE_SIZE];
@@ -117,7 +111,7 @@ bool ArchiveReader::VerifyArchive(bool tolerate_bad_archive_head) {
   ReadNextHeader();
   SkipToNextBlock();
   if (last_header_crc_ != archive_head.head_crc) {
-    log_error(load_message(MSG_ARCHIVE_HEADER_CORRUPT));
+    log_error(MSG_ARCHIVE_HEADER_CORRUPT);
     if (!tolerate_bad_archive_head) return false;
   }
   u16 flags = archive_head.flags;
@@ -149,51 +143,38 @@ void ArchiveReader::look_ahead_for_comment() {
 bool ArchiveReader::open_and_verify(const char* name, const wchar* wide_name) {
   if (!open_or_report(name, wide_name)) return false;
   if (VerifyArchive(false)) return true;
-  log_error(load_message(MSG_UNKNOWN_FORMAT));
+  log_error(MSG_UNKNOWN_FORMAT);
   close();
   return false;
 }
 
 void ArchiveReader::verify_or_end(bool tolerate_bad_archive_head) {
   if (VerifyArchive(tolerate_bad_archive_head)) return;
-  log_error(load_message(MSG_UNKNOWN_FORMAT));
+  log_error(MSG_UNKNOWN_FORMAT);
   FatalExit(EXIT_FATAL);
 }
 
 int ArchiveReader::fail_broken(const char* name) {
-  log_error(load_message(MSG_HEADER_CORRUPT), name);
+  log_error(MSG_HEADER_CORRUPT, name);
   broken_header_ = true;
   SetExitCode(EXIT_CRC);
   return 0;
 }
 
+// Reads the prefix, then the rest of the header and its fields by type, then
+// checks an encrypted header and moves the block positions on.
 int ArchiveReader::ReadNextHeader() {
   current_block_pos_ = u64(tell());
   u64 previous_next = next_block_pos_;
   bool encrypted = encrypted_headers_ && current_block_pos_ >= u64(sfx_offset_) + SIGNATURE_SIZE + ARCHIVE_HEAD_SIZE;
+  if (encrypted && !key_header_cipher()) return 0;
   HeaderBuffer buffer(*this, encrypted ? &header_cipher_ : nullptr);
-
-  if (encrypted) {
-    if (read(header_salt_, SALT_SIZE) != SALT_SIZE) return 0;
-    ExtractOptions& opts = *options_;
-    if (!opts.password[0] && !ask_password(opts.password, name())) {
-      close();
-      FatalExit(EXIT_USER_BREAK);
-    }
-    derive_key(header_cipher_, opts.password, header_salt_, archive_head.encrypt_version > 35, false, false);
-  }
 
   buffer.read(PREFIX_SIZE);
   if (buffer.data_size() == 0) {
-    i64 file_length = length();
-    if (current_block_pos_ > u64(file_length) || previous_next > u64(file_length)) {
-      log_error(load_message(MSG_UNEXPECTED_END));
-      SetExitCode(EXIT_WARNING);
-    }
+    warn_if_cut_short(previous_next);
     return 0;
   }
-
-  u64 packed_size = 0;  // the data that follows this header
   BlockPrefix prefix;
   prefix.head_crc = buffer.get2();
   prefix.type = buffer.get1();
@@ -205,46 +186,15 @@ int ArchiveReader::ReadNextHeader() {
       prefix.type == BLOCK_OLD_COMMENT || (prefix.type == BLOCK_ARCHIVE && (prefix.flags & ARCHIVE_OLD_COMMENT));
   buffer.read(short_form ? 6 : prefix.head_size - PREFIX_SIZE);
   next_block_pos_ = current_block_pos_ + prefix.head_size;
-
-  switch (prefix.type) {
-    case BLOCK_ARCHIVE:
-      static_cast<BlockPrefix&>(archive_head) = prefix;
-      archive_head.reserved1 = buffer.get2();
-      archive_head.reserved2 = buffer.get4();
-      if (prefix.flags & ARCHIVE_ENCRYPT_VERSION) archive_head.encrypt_version = buffer.get1();
-      break;
-    case BLOCK_FILE:
-    case BLOCK_SERVICE: {
-      bool is_file = prefix.type == BLOCK_FILE;
-      EntryHead& entry = is_file ? file_head : service_head;
-      static_cast<BlockPrefix&>(entry) = prefix;
-      read_entry_head(buffer, entry, is_file);
-      packed_size = entry.full_pack_size;
-      if (buffer.crc(entry.flags & ENTRY_COMMENT) != entry.head_crc) {
-        if (!is_file) append_text(entry.name, "- ???", NAME_SIZE);
-        broken_header_ = true;
-        SetExitCode(EXIT_WARNING);
-        log_error(load_message(MSG_HEADER_CORRUPT), oem_to_ansi_for_display(entry.name));
-      }
-      break;
-    }
-    case BLOCK_END:
-      static_cast<BlockPrefix&>(end_head) = prefix;
-      if (prefix.flags & END_DATA_CRC) end_head.data_crc = buffer.get4();
-      if (prefix.flags & END_VOLUME_NUMBER) end_head.volume_number = buffer.get2();
-      break;
-    default:
-      if (prefix.flags & BLOCK_HAS_DATA) packed_size = buffer.get4();
-      break;
-  }
-
+  u64 packed_size = read_block_fields(buffer, prefix);
   last_header_crc_ = buffer.crc(false);
   current_block_type_ = prefix.type;
 
   if (encrypted) {
+    // The header was padded to whole cipher blocks after its salt.
     next_block_pos_ += (buffer.held() - buffer.data_size()) + SALT_SIZE;
     if (prefix.head_crc != last_header_crc_ && !zero_tail_of_end_block(prefix)) {
-      log_error(load_message(MSG_ENCRYPTED_CRC_FAILED), name());
+      log_error(MSG_ENCRYPTED_CRC_FAILED, name());
       close();
       broken_header_ = true;
       SetExitCode(EXIT_CRC);
@@ -258,6 +208,60 @@ int ArchiveReader::ReadNextHeader() {
   next_block_pos_ += packed_size < MAX_POSITION - data_position_ ? packed_size : MAX_POSITION - data_position_;
   if (next_block_pos_ <= current_block_pos_) return fail_broken("???");
   return int(buffer.data_size());
+}
+
+// Each encrypted header has a salt of its own before it.
+bool ArchiveReader::key_header_cipher() {
+  if (read(header_salt_, SALT_SIZE) != SALT_SIZE) return false;
+  if (!password_[0] && !ask_password(password_, name())) {
+    close();
+    FatalExit(EXIT_USER_BREAK);
+  }
+  derive_key(header_cipher_, password_, header_salt_,
+             archive_head.encrypt_version >= UNPACK_VERSION_SHA_COPY ? KEY_SHA_ON_COPY : 0);
+  return true;
+}
+
+// No header where one was expected: the end of the file, which is a warning
+// only when a block was announced beyond it.
+void ArchiveReader::warn_if_cut_short(u64 previous_next) {
+  u64 file_length = u64(length());
+  if (current_block_pos_ > file_length || previous_next > file_length) {
+    log_error(MSG_UNEXPECTED_END);
+    SetExitCode(EXIT_WARNING);
+  }
+}
+
+u64 ArchiveReader::read_block_fields(HeaderBuffer& buffer, const BlockPrefix& prefix) {
+  switch (prefix.type) {
+    case BLOCK_ARCHIVE:
+      static_cast<BlockPrefix&>(archive_head) = prefix;
+      archive_head.reserved1 = buffer.get2();
+      archive_head.reserved2 = buffer.get4();
+      if (prefix.flags & ARCHIVE_ENCRYPT_VERSION) archive_head.encrypt_version = buffer.get1();
+      return 0;
+    case BLOCK_FILE:
+    case BLOCK_SERVICE: {
+      bool is_file = prefix.type == BLOCK_FILE;
+      EntryHead& entry = is_file ? file_head : service_head;
+      static_cast<BlockPrefix&>(entry) = prefix;
+      read_entry_head(buffer, entry, is_file);
+      if (buffer.crc(entry.flags & ENTRY_COMMENT) != entry.head_crc) {
+        if (!is_file) append_text(entry.name, "- ???", NAME_SIZE);
+        broken_header_ = true;
+        SetExitCode(EXIT_WARNING);
+        log_error(MSG_HEADER_CORRUPT, oem_to_ansi_for_display(entry.name));
+      }
+      return entry.full_pack_size;
+    }
+    case BLOCK_END:
+      static_cast<BlockPrefix&>(end_head) = prefix;
+      if (prefix.flags & END_DATA_CRC) end_head.data_crc = buffer.get4();
+      if (prefix.flags & END_VOLUME_NUMBER) end_head.volume_number = buffer.get2();
+      return 0;
+    default:
+      return (prefix.flags & BLOCK_HAS_DATA) ? buffer.get4() : 0;
+  }
 }
 
 // An encrypted end block may end in reserved bytes that fail the CRC; it is

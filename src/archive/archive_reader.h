@@ -5,8 +5,7 @@
 #include "archive/headers.h"
 #include "crypt/aes.h"
 #include "platform/file.h"
-
-struct ExtractOptions;
+#include "platform/user_ops.h"
 
 // The bytes of one block header and the position of the next field to take.
 // Fields beyond the meaningful bytes read as zeros.
@@ -35,8 +34,10 @@ class HeaderBuffer {
 
 class ArchiveReader : public File {
  public:
+  // Encrypted headers are read with the run's password, asked into it when
+  // still empty; without one the reader keeps a password of its own.
   ArchiveReader();
-  explicit ArchiveReader(ExtractOptions& options);
+  explicit ArchiveReader(char (&password)[PASSWORD_SIZE]);
   ~ArchiveReader() override;
 
   // Finds the signature, reads the archive header and takes the archive flags.
@@ -52,7 +53,7 @@ class ArchiveReader : public File {
   int FindBlockOfType(u8 type);
   int FindServiceRecord(const char* name);
 
-  ExtractOptions& options() { return *options_; }
+  const char* password() const { return password_; }
   u8 current_block_type() const { return current_block_type_; }
   u64 current_block_position() const { return current_block_pos_; }
   u64 next_block_position() const { return next_block_pos_; }
@@ -74,6 +75,10 @@ class ArchiveReader : public File {
 
  private:
   bool find_signature();
+  bool key_header_cipher();
+  void warn_if_cut_short(u64 previous_next);
+  // Takes the fields of the block type; returns the size of the data after the header.
+  u64 read_block_fields(HeaderBuffer& buffer, const BlockPrefix& prefix);
   void read_entry_head(HeaderBuffer& buffer, EntryHead& entry, bool is_file);
   void read_name(HeaderBuffer& buffer, EntryHead& entry, bool is_file);
   void read_ext_time(HeaderBuffer& buffer, EntryHead& entry);
@@ -81,8 +86,8 @@ class ArchiveReader : public File {
   bool zero_tail_of_end_block(const BlockPrefix& prefix);
   void look_ahead_for_comment();
 
-  ExtractOptions* own_options_ = nullptr;  // when created without options
-  ExtractOptions* options_;
+  char own_password_[PASSWORD_SIZE] = {};
+  char* password_;
   Cipher header_cipher_;
   u8 header_salt_[zep::SALT_SIZE] = {};
   u8 marker_[zep::SIGNATURE_SIZE] = {};

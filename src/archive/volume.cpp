@@ -1,22 +1,16 @@
 #include "archive/volume.h"
 
 #include "archive/archive_reader.h"
-#include "extract/data_pipeline.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/messages.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 using namespace zep;
 
-bool SwitchToNextVolume(ArchiveReader& archive, DataPipeline* pipeline, char /*command*/) {
+bool SwitchToNextVolume(ArchiveReader& archive) {
   u8 type = archive.current_block_type();
   EntryHead& interrupted = type == BLOCK_SERVICE ? archive.service_head : archive.file_head;
   bool split = (type == BLOCK_FILE || type == BLOCK_SERVICE) && (interrupted.flags & ENTRY_SPLIT_AFTER);
-
-  if (pipeline && split && interrupted.unp_ver >= 20 && interrupted.file_crc != 0xFFFFFFFF &&
-      ~pipeline->packed_crc != interrupted.file_crc)
-    log_error(load_message(MSG_PACKED_CRC_FAILED), interrupted.name);
 
   i64 position = archive.tell();
   char previous_name[NAME_SIZE];
@@ -47,14 +41,14 @@ bool SwitchToNextVolume(ArchiveReader& archive, DataPipeline* pipeline, char /*c
   }
 
   if (!opened) {
-    log_error(load_message(MSG_VOLUME_ABSENT));
+    log_error(MSG_VOLUME_ABSENT);
     archive.open(previous_name, previous_wide);
     archive.seek(position, os::FROM_BEGIN);
     return false;
   }
 
   archive.verify_or_end(true);
-  log_message(load_message(MSG_EXTRACTING_FROM), point_to_name(name));
+  log_message(MSG_EXTRACTING_FROM, point_to_name(name));
 
   if (split)
     archive.FindBlockOfType(type);
@@ -66,13 +60,5 @@ bool SwitchToNextVolume(ArchiveReader& archive, DataPipeline* pipeline, char /*c
     archive.seek(i64(archive.data_position()), os::FROM_BEGIN);
   }
 
-  if (pipeline) {
-    EntryHead& continued = type == BLOCK_SERVICE ? archive.service_head : archive.file_head;
-    pipeline->continues_in_next_volume = continued.flags & ENTRY_SPLIT_AFTER;
-    pipeline->packed_left = i64(continued.full_pack_size);
-    pipeline->archive_size = u64(archive.length());
-    pipeline->packed_read = 0;
-    pipeline->packed_crc = 0xFFFFFFFF;
-  }
   return true;
 }

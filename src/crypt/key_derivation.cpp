@@ -76,8 +76,9 @@ void hash_password(const char* password, const u8* salt, bool sha_on_copy, u8 ke
 
 }  // namespace
 
-void derive_key(Cipher& cipher, const char* password, const u8* salt, bool sha_on_copy, bool skip, bool encrypt) {
-  if (!password || !password[0] || skip) return;
+void derive_key(Cipher& cipher, const char* password, const u8* salt, u32 options) {
+  if (!password || !password[0] || (options & KEY_SKIP)) return;
+  bool sha_on_copy = options & KEY_SHA_ON_COPY;
   const KeyCacheEntry* cached = nullptr;
   for (const KeyCacheEntry& entry : key_cache.entries)
     if (matches(entry, password, salt, sha_on_copy)) {
@@ -106,7 +107,7 @@ void derive_key(Cipher& cipher, const char* password, const u8* salt, bool sha_o
       key_cache.next_slot = (key_cache.next_slot + 1) % 4;
     }
   }
-  cipher_start(cipher, encrypt ? 0 : 1, cipher.key, cipher.iv);
+  cipher_start(cipher, (options & KEY_ENCRYPT) ? 0 : 1, cipher.key, cipher.iv);
 }
 
 void clear_key_cache() { secure_zero(&key_cache, sizeof key_cache); }

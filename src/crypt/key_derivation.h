@@ -3,12 +3,20 @@
 
 #include "crypt/aes.h"
 
-// Keys and starts the cipher (for encryption when encrypt is set), or leaves
-// it untouched for an empty password or skip. salt is 8 bytes or null.
-// sha_on_copy is set for method versions 36 and later; without it the
-// password's own bytes take part in the hashing as the format prescribes.
-// The last four derivations are cached by password, salt and switch.
-void derive_key(Cipher& cipher, const char* password, const u8* salt, bool sha_on_copy, bool skip, bool encrypt);
+enum KeyOption : u32 {
+  // Set for method versions 36 and later; without it the password's own
+  // bytes take part in the hashing as the format prescribes.
+  KEY_SHA_ON_COPY = 1,
+  // Leaves the cipher untouched (versions before 29 are not decrypted).
+  KEY_SKIP = 2,
+  // Starts the cipher for encryption rather than decryption.
+  KEY_ENCRYPT = 4,
+};
+
+// Keys and starts the cipher, or leaves it untouched for an empty password or
+// KEY_SKIP. salt is 8 bytes or null; options are KeyOption bits. The last
+// four derivations are cached by password, salt and KEY_SHA_ON_COPY.
+void derive_key(Cipher& cipher, const char* password, const u8* salt, u32 options);
 // Forgets every cached key (zeroed).
 void clear_key_cache();
 // How many derivations hashed rather than came from the cache, for tests.

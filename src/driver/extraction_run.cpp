@@ -1,7 +1,7 @@
 #include "driver/extraction_run.h"
 
 #include "crypt/crc32.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 

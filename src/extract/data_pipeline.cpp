@@ -1,94 +1,107 @@
 #include "extract/data_pipeline.h"
 
+#include <string.h>
+
 #include "archive/archive_reader.h"
 #include "archive/volume.h"
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
-#include "ui/user_ops.h"
+#include "platform/file.h"
+#include "platform/user_ops.h"
 
-DataPipeline::DataPipeline() : archive_size(0) { reset(); }
+using namespace zep;
 
-void DataPipeline::reset() {
-  to_memory = false;
-  memory_space = 0;
-  memory_pos = nullptr;
-  test_mode = false;
-  skip_unpacked_crc = false;
-  continues_in_next_volume = false;
-  next_volume_missing = false;
-  show_progress = true;
-  source = nullptr;
-  destination = nullptr;
-  packed_left = 0;
-  packed_read = 0;
-  unpacked_written = 0;
-  decryption_version = 0;
-  volume_command = 0;
-  unpacked_crc = 0xFFFFFFFF;
-  packed_crc = 0xFFFFFFFF;
+void DataPipeline::start_entry(ArchiveReader& source, const EntryHead& entry, const char* password) {
+  source_ = &source;
+  start_part(entry);
+  next_volume_missing_ = false;
+  packed_read_ = 0;
+  decrypting_ = (entry.flags & ENTRY_ENCRYPTED) && password && password[0];
+  if (decrypting_) {
+    u32 options = entry.unp_ver >= UNPACK_VERSION_SHA_COPY ? KEY_SHA_ON_COPY : 0;
+    if (entry.unp_ver < UNPACK_VERSION) options |= KEY_SKIP;
+    derive_key(cipher_, password, (entry.flags & ENTRY_SALT) ? entry.salt : nullptr, options);
+  }
+  output_ = Output::NONE;
+  checksum_unpacked_ = true;
+  unpacked_crc_ = 0xFFFFFFFF;
+  unpacked_written_ = 0;
 }
 
-void DataPipeline::set_files(ArchiveReader* new_source, File* new_destination) {
-  if (new_source) source = new_source;
-  if (new_destination) destination = new_destination;
+void DataPipeline::start_part(const EntryHead& part) {
+  packed_left_ = i64(part.full_pack_size);
+  continues_in_next_volume_ = part.flags & ENTRY_SPLIT_AFTER;
+  packed_crc_ = 0xFFFFFFFF;
 }
 
-void DataPipeline::set_unpack_to_memory(u8* buffer, u32 size) {
-  to_memory = true;
-  memory_pos = buffer;
-  memory_space = size;
+void DataPipeline::write_to_file(File& file) {
+  output_ = Output::FILE;
+  file_ = &file;
 }
 
-void DataPipeline::set_decryption(int method_version, const char* password, const u8* salt, bool sha_on_copy) {
-  decryption_version = password && password[0] ? method_version : 0;
-  derive_key(cipher, password ? password : "", salt, sha_on_copy, method_version < 29, false);
+void DataPipeline::write_to_memory(u8* buffer, u32 size) {
+  output_ = Output::MEMORY;
+  memory_pos_ = buffer;
+  memory_space_ = size;
+}
+
+bool DataPipeline::continue_in_next_volume() {
+  u8 type = source_->current_block_type();
+  const EntryHead& part = type == BLOCK_SERVICE ? source_->service_head : source_->file_head;
+  // The header of a part that continues holds the CRC of this part's packed
+  // bytes; the whole file's CRC check decides, so this only reports.
+  if (part.unp_ver >= 20 && part.file_crc != 0xFFFFFFFF && ~packed_crc_ != part.file_crc)
+    log_error(MSG_PACKED_CRC_FAILED, part.name);
+  if (!SwitchToNextVolume(*source_)) return false;
+  start_part(type == BLOCK_SERVICE ? source_->service_head : source_->file_head);
+  archive_size_ = u64(source_->length());
+  packed_read_ = 0;
+  return true;
 }
 
 i32 DataPipeline::read_packed(u8* buffer, u32 count) {
   u32 total = 0;
-  i32 result = 0;
   u8* dest = buffer;
   while (count > 0) {
     // A damaged size never makes a read larger than the request.
-    u32 n = packed_left <= 0 ? 0 : i64(count) > packed_left ? u32(packed_left) : count;
-    if (!source->is_open()) return -1;
-    result = source->read(dest, n);
-    EntryHead& head = source->current_block_type() == zep::BLOCK_SERVICE ? source->service_head : source->file_head;
-    if (head.flags & zep::ENTRY_SPLIT_AFTER) packed_crc = crc32_update(packed_crc, dest, n);
+    u32 n = packed_left_ <= 0 ? 0 : i64(count) > packed_left_ ? u32(packed_left_) : count;
+    if (!source_->is_open()) return -1;
+    i32 result = source_->read(dest, n);
     if (result < 0) result = 0;
-    packed_read += u32(result);
+    if (continues_in_next_volume_) packed_crc_ = crc32_update(packed_crc_, dest, u32(result));
+    packed_read_ += u32(result);
     dest += result;
     total += u32(result);
     count -= u32(result);
-    packed_left -= result;
-    if (packed_left == 0 && continues_in_next_volume) {
-      if (!SwitchToNextVolume(*source, this, volume_command)) {
-        next_volume_missing = true;
+    packed_left_ -= result;
+    if (packed_left_ == 0 && continues_in_next_volume_) {
+      if (!continue_in_next_volume()) {
+        next_volume_missing_ = true;
         return -1;
       }
       continue;
     }
     break;
   }
-  if (source && show_progress)
-    report_progress(archive_size, source->current_block_position() + packed_read, source->file_head.full_unp_size,
-                    unpacked_written);
-  if (decryption_version) decrypt_in_place(cipher, buffer, int((total + 15) & ~15u));
+  if (show_progress_)
+    report_progress(archive_size_, source_->current_block_position() + packed_read_, source_->file_head.full_unp_size,
+                    unpacked_written_);
+  if (decrypting_) decrypt_in_place(cipher_, buffer, int((total + 15) & ~15u));
   keep_responsive();
   return i32(total);
 }
 
 void DataPipeline::write_unpacked(const u8* data, u32 count) {
-  if (to_memory) {
-    if (count <= memory_space) {
-      memcpy(memory_pos, data, count);
-      memory_pos += count;
-      memory_space -= count;
+  if (output_ == Output::MEMORY) {
+    if (count <= memory_space_) {
+      memcpy(memory_pos_, data, count);
+      memory_pos_ += count;
+      memory_space_ -= count;
     }
-  } else if (!test_mode) {
-    destination->write(data, count);
+  } else if (output_ == Output::FILE) {
+    file_->write(data, count);
   }
-  unpacked_written += count;
-  if (!skip_unpacked_crc) unpacked_crc = crc32_update(unpacked_crc, data, count);
+  unpacked_written_ += count;
+  if (checksum_unpacked_) unpacked_crc_ = crc32_update(unpacked_crc_, data, count);
   keep_responsive();
 }

@@ -2,7 +2,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/volume.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "extract/options.h"
 #include "extract/output_file.h"
 #include "platform/charset.h"
@@ -10,7 +10,6 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/wildcard.h"
-#include "ui/messages.h"
 #include "unpack/decompressor.h"
 
 using namespace zep;
@@ -69,13 +68,13 @@ void extract_folder(ExtractionContext& context, ExtractOptions& options, EntryHe
     set_file_attributes(name, wide, entry.attributes);
     context.service_target_valid = true;
   } else {
-    log_error(load_message(MSG_CANNOT_CREATE_FOLDER), name);
+    log_error(MSG_CANNOT_CREATE_FOLDER, name);
     SetExitCode(EXIT_CREATE);
   }
   if (context.service_target_valid && options.set_mtime) set_dir_times(name, &entry.mtime, nullptr, nullptr);
 }
 
-// Step D.19: creates the output file, with one repair attempt for unusable names.
+// Creates the output file, with one repair attempt for unusable names.
 bool create_output(ExtractionContext& context, ExtractOptions& options, EntryHead& entry, File& output) {
   bool skipped = false;
   char* name = context.output_name;
@@ -93,47 +92,88 @@ bool create_output(ExtractionContext& context, ExtractOptions& options, EntryHea
   return false;
 }
 
-bool process_file_header(ExtractionContext& context, ExtractOptions& options, ArchiveReader& archive) {
-  EntryHead& entry = archive.file_head;
-  context.service_target_valid = false;
-  if (context.authenticity_seen) return false;
-
+// The working name of an entry: converted to the ANSI code page, taken from
+// the wide name when that converts to a valid one, made safe to join to the
+// destination. True when the entry matches the masks.
+bool take_entry_names(ExtractOptions& options, EntryHead& entry, char* name, wchar* wide) {
   oem_to_ansi(entry.name, entry.name);
-  char name[NAME_SIZE];
   copy_text(name, entry.name, NAME_SIZE);
   bool matched = matches_masks(options, name);
-
-  bool has_wide = entry.flags & ENTRY_UNICODE;
-  wchar wide[NAME_SIZE] = {};
-  if (has_wide) {
+  wide[0] = 0;
+  if (entry.flags & ENTRY_UNICODE) {
     safe_relative_path_wide(entry.wide_name, wide);
     char converted[NAME_SIZE];
     if (to_narrow(wide, converted, NAME_SIZE) && is_valid_name(converted)) copy_text(name, converted, NAME_SIZE);
   }
   safe_relative_path(name, name);
+  return matched;
+}
 
+// Runs the entry's packed data through the pipeline into output (or nowhere
+// when testing or skipping), then judges the CRC and finishes the file.
+void unpack_entry(ExtractionContext& context, const ExtractOptions& options, ArchiveReader& archive, const char* name,
+                  File& output, bool test_mode, bool skip_solid) {
+  EntryHead& entry = archive.file_head;
+  DataPipeline& pipeline = context.pipeline;
+  pipeline.start_entry(archive, entry, options.password);
+  if (!test_mode) pipeline.write_to_file(output);
+  if (skip_solid) pipeline.skip_checksum();
+  if (!test_mode && should_reserve(entry, archive)) output.reserve_size(entry.full_unp_size);
+
+  if (!(entry.flags & ENTRY_SPLIT_BEFORE)) {
+    if (entry.method == METHOD_STORE) {
+      copy_stored_data(pipeline, entry.full_unp_size);
+    } else {
+      context.decompressor->dest_size = i64(entry.full_unp_size);
+      context.decompressor->decode_file(entry.unp_ver, entry.flags & ENTRY_SOLID);
+    }
+  }
+  if (archive.is_open()) archive.SkipToNextBlock();
+
+  bool crc_failed = false;
+  if (!skip_solid && pipeline.unpacked_crc() != entry.file_crc) {
+    log_error((entry.flags & ENTRY_ENCRYPTED) ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED, name);
+    SetExitCode(EXIT_CRC);
+    crc_failed = true;
+  }
+  // A file that failed its CRC stays open and is deleted with its File.
+  if (!test_mode && !crc_failed) {
+    if (options.set_mtime) output.set_times(&entry.mtime, nullptr, nullptr);
+    output.close();
+    output.set_attributes(entry.attributes);
+    context.service_target_valid = true;
+  }
+}
+
+bool process_file_header(ExtractionContext& context, ExtractOptions& options, ArchiveReader& archive) {
+  EntryHead& entry = archive.file_head;
+  context.service_target_valid = false;
+  if (context.authenticity_seen) return false;
+
+  char name[NAME_SIZE];
+  wchar wide[NAME_SIZE];
+  bool matched = take_entry_names(options, entry, name, wide);
   if (entry.is_volume_label()) return true;
   if (entry.flags & ENTRY_VERSION) matched = false;
   entry.normalise_attributes();
   context.continues_in_next_volume = entry.flags & ENTRY_SPLIT_AFTER;
   archive.seek(i64(archive.data_position()), os::FROM_BEGIN);
 
-  bool skip_solid = false;
   bool extract = false;
-  DataPipeline& pipeline = context.pipeline;
   if (matched || archive.is_solid()) {
-    skip_solid = !matched;
+    // Unmatched files of a solid archive are decoded without output, to keep the window.
+    bool skip_solid = !matched;
     if (!report_file(name, skip_solid)) return false;
-    if ((entry.flags & ENTRY_ENCRYPTED) && !context.password[0] && !ask_password(context.password, name)) {
-      log_error_always(nullptr);
-      log_error_always(load_message(MSG_WRONG_PASSWORD), name);
+    if ((entry.flags & ENTRY_ENCRYPTED) && !options.password[0] && !ask_password(options.password, name)) {
+      count_error();
+      log_error_always(MSG_WRONG_PASSWORD, name);
       return false;
     }
-    make_output_names(context, options, name, wide, has_wide);
+    make_output_names(context, options, name, wide, entry.flags & ENTRY_UNICODE);
 
     extract = !skip_solid && !(entry.flags & ENTRY_SPLIT_BEFORE);
-    if (entry.unp_ver != 29 && entry.unp_ver != 36 && entry.method != METHOD_STORE) {
-      log_error(load_message(MSG_UNKNOWN_METHOD), name);
+    if (entry.unp_ver != UNPACK_VERSION && entry.unp_ver != UNPACK_VERSION_SHA_COPY && entry.method != METHOD_STORE) {
+      log_error(MSG_UNKNOWN_METHOD, name);
       extract = false;
       SetExitCode(EXIT_WARNING);
     }
@@ -149,52 +189,17 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
       skip_solid = true;
       extract = true;
     }
-
     if (extract) {
       bool test_mode = skip_solid || testing;
       if (!skip_solid) {
         if (!test_mode && output.is_device()) report_write_error(context.output_name);
         context.entries_processed++;
       }
-      pipeline.packed_read = 0;
-      pipeline.unpacked_written = 0;
-      pipeline.unpacked_crc = 0xFFFFFFFF;
-      pipeline.packed_crc = 0xFFFFFFFF;
-      pipeline.set_decryption((entry.flags & ENTRY_ENCRYPTED) ? entry.unp_ver : 0, context.password,
-                              (entry.flags & ENTRY_SALT) ? entry.salt : nullptr, entry.unp_ver >= 36);
-      pipeline.packed_left = i64(entry.full_pack_size);
-      pipeline.set_files(&archive, &output);
-      pipeline.test_mode = test_mode;
-      pipeline.skip_unpacked_crc = skip_solid;
-      if (!test_mode && should_reserve(entry, archive)) output.reserve_size(entry.full_unp_size);
-
-      if (!(entry.flags & ENTRY_SPLIT_BEFORE)) {
-        if (entry.method == METHOD_STORE) {
-          copy_stored_data(pipeline, entry.full_unp_size);
-        } else {
-          context.decompressor->dest_size = i64(entry.full_unp_size);
-          context.decompressor->decode_file(entry.unp_ver, entry.flags & ENTRY_SOLID);
-        }
-      }
-      if (archive.is_open()) archive.SkipToNextBlock();
-
-      bool crc_failed = false;
-      if (!skip_solid && ~pipeline.unpacked_crc != entry.file_crc) {
-        bool encrypted = entry.flags & ENTRY_ENCRYPTED;
-        log_error(load_message(encrypted ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED), name);
-        SetExitCode(EXIT_CRC);
-        crc_failed = true;
-      }
-      if (!test_mode && !crc_failed) {
-        if (options.set_mtime) output.set_times(&entry.mtime, nullptr, nullptr);
-        output.close();
-        output.set_attributes(entry.attributes);
-        context.service_target_valid = true;
-      }
+      unpack_entry(context, options, archive, name, output, test_mode, skip_solid);
     }
   }
 
-  if (pipeline.next_volume_missing || !archive.is_open()) return false;
+  if (context.pipeline.next_volume_missing() || !archive.is_open()) return false;
   if (!extract) archive.SkipToNextBlock();
   return true;
 }
@@ -203,10 +208,7 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
 
 ExtractionContext::ExtractionContext() : decompressor(new Decompressor(pipeline)) {}
 
-ExtractionContext::~ExtractionContext() {
-  delete decompressor;
-  secure_zero(password, sizeof password);
-}
+ExtractionContext::~ExtractionContext() { delete decompressor; }
 
 void copy_stored_data(DataPipeline& pipeline, u64 expected) {
   u8* buffer = static_cast<u8*>(mem_alloc(STORED_BLOCK));
@@ -224,7 +226,7 @@ void copy_stored_data(DataPipeline& pipeline, u64 expected) {
 bool ProcessHeader(ExtractionContext& context, ExtractOptions& options, ArchiveReader& archive, int size) {
   if (size == 0) {
     if (!context.continues_in_next_volume) return false;
-    if (!SwitchToNextVolume(archive, nullptr, options.command)) {
+    if (!SwitchToNextVolume(archive)) {
       SetExitCode(EXIT_WARNING);
       return false;
     }
@@ -242,7 +244,7 @@ bool ProcessHeader(ExtractionContext& context, ExtractOptions& options, ArchiveR
       break;
     case BLOCK_END:
       if (!(archive.end_head.flags & END_NEXT_VOLUME)) return false;
-      if (!SwitchToNextVolume(archive, nullptr, options.command)) {
+      if (!SwitchToNextVolume(archive)) {
         SetExitCode(EXIT_WARNING);
         return false;
       }
@@ -255,7 +257,7 @@ bool ProcessHeader(ExtractionContext& context, ExtractOptions& options, ArchiveR
 }
 
 void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, const char* name, const wchar* wide_name) {
-  ArchiveReader archive(options);
+  ArchiveReader archive(options.password);
   if (!archive.open_or_report(name, wide_name)) {
     SetExitCode(EXIT_OPEN);
     return;
@@ -266,8 +268,7 @@ void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, cons
   }
   if (!archive.is_open()) return;
 
-  context.pipeline.archive_size = u64(archive.length());
-  copy_text(context.password, options.password, PASSWORD_SIZE);
+  context.pipeline.set_archive_size(u64(archive.length()));
   context.continues_in_next_volume = false;
   context.service_target_valid = false;
   context.authenticity_seen = false;
@@ -277,7 +278,6 @@ void ExtractOneArchive(ExtractionContext& context, ExtractOptions& options, cons
 }
 
 void ExtractListedArchives(ExtractionContext& context, ExtractOptions& options) {
-  context.pipeline.volume_command = options.command;
   const char* name;
   const wchar* wide;
   FindData found;

@@ -3,7 +3,6 @@
 
 #include "extract/data_pipeline.h"
 #include "platform/base.h"
-#include "ui/user_ops.h"
 
 class ArchiveReader;
 class Decompressor;
@@ -23,7 +22,6 @@ class ExtractionContext {
   u64 total_archive_bytes = 0;
   u64 processed_archive_bytes = 0;
   u32 entries_processed = 0;
-  char password[PASSWORD_SIZE] = {};
   bool continues_in_next_volume = false;
   bool service_target_valid = false;
   bool authenticity_seen = false;

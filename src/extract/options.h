@@ -3,7 +3,7 @@
 
 #include "platform/memory.h"
 #include "platform/string_list.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 struct ExtractOptions {
   // 'X' extracts with the stored folder structure; 'T' tests without writing.

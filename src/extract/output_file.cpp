@@ -1,13 +1,13 @@
 #include "extract/output_file.h"
 
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "extract/options.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 // Replaces the last component of name by component.
 static void replace_name_part(char* name, const char* component) {
@@ -27,12 +27,11 @@ bool CreateOutputFile(ExtractOptions& options, File* output, char* name, u32 dos
       tried_short_name = true;
       if (ReplaceInUseFile(name, wide_name)) continue;
     }
-    char answer = 0;
     char new_name[NAME_SIZE];
     copy_text(new_name, name, NAME_SIZE);
-    ask_replace(&answer, new_name, u32(unp_size), dos_time);
-    if (answer == 'Y') break;
-    if (answer == 'R') {
+    ReplaceAnswer answer = ask_replace(new_name, u32(unp_size), dos_time);
+    if (answer == ReplaceAnswer::REPLACE) break;
+    if (answer == ReplaceAnswer::RENAME) {
       if (point_to_name(new_name) != new_name)
         copy_text(name, new_name, NAME_SIZE);
       else
@@ -40,8 +39,8 @@ bool CreateOutputFile(ExtractOptions& options, File* output, char* name, u32 dos
       if (wide_name) wide_name[0] = 0;
       continue;
     }
-    if (answer == 'C') FatalExit(EXIT_USER_BREAK);
-    *skipped = true;  // 'N', or no answer at all
+    if (answer == ReplaceAnswer::CANCEL) FatalExit(EXIT_USER_BREAK);
+    *skipped = true;
     return false;
   }
 

@@ -6,7 +6,7 @@
 #include "crypt/aes_encrypt.h"
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "pack/block_builder.h"
 #include "pack/lz_encoder.h"
 #include "pack/name_encoding.h"
@@ -71,7 +71,7 @@ void random_salt(uint8_t* salt) {
 // Encrypts data in place after padding it to whole cipher blocks.
 void encrypt_padded(std::vector<uint8_t>& data, const std::string& password, const uint8_t* salt, bool sha_on_copy) {
   Cipher cipher;
-  derive_key(cipher, password.c_str(), salt, sha_on_copy, false, true);
+  derive_key(cipher, password.c_str(), salt, KEY_ENCRYPT | (sha_on_copy ? KEY_SHA_ON_COPY : 0));
   data.resize((data.size() + 15) & ~size_t(15), 0);
   encrypt_cbc(cipher, data.data(), int(data.size()), data.data());
 }
@@ -123,7 +123,7 @@ void ArchiveWriter::write_header(std::vector<uint8_t> header) {
     uint8_t salt[SALT_SIZE];
     random_salt(salt);
     out_.write(salt, SALT_SIZE);
-    encrypt_padded(header, options_.password, salt, encryption_version() > 35);
+    encrypt_padded(header, options_.password, salt, encryption_version() >= UNPACK_VERSION_SHA_COPY);
   }
   out_.write(header.data(), uint32_t(header.size()));
 }

@@ -1,8 +1,8 @@
 #include "platform/file.h"
 
-#include "driver/error_state.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
+#include "platform/error_state.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/time_record.h"
@@ -42,7 +42,14 @@ void File::store_names(const char* name, const wchar* wide_name) {
     name_[0] = 0;
 }
 
+static void close_all_for_fatal_exit() { File::close_all(); }
+
 void File::record_open() {
+  static bool cleanup_registered = false;
+  if (!cleanup_registered) {
+    on_fatal_exit(close_all_for_fatal_exit);
+    cleanup_registered = true;
+  }
   for (File*& slot : open_files)
     if (!slot) {
       slot = this;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "platform/base.h"
+#include "platform/error_state.h"
 
 // Null on failure; callers that need the memory report "Not enough memory".
 void* mem_alloc(size_t size);
@@ -58,8 +59,6 @@ class GrowArray {
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
-
-[[noreturn]] void report_out_of_memory();
 
 template <class T>
 void GrowArray<T>::reserve(size_t needed) {

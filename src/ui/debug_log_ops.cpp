@@ -2,11 +2,15 @@
 
 #include "platform/os.h"
 #include "platform/text.h"
+#include "ui/messages.h"
 
-void DebugLogOps::show_line(const char* text, bool is_error) {
+bool DebugLogOps::show_message(MessageId id, const char* argument, bool is_error) {
+  char text[FORMAT_LIMIT];
+  if (!format_message(text, id, argument)) return false;
   char line[FORMAT_LIMIT + 16];
   copy_text(line, is_error ? "error: " : "", sizeof line);
   append_text(line, text, sizeof line);
   append_text(line, "\n", sizeof line);
   os::debug_output(line);
+  return true;
 }

@@ -183,3 +183,10 @@ const char* load_message(int id) {
   translate_text(buffer, buffer, nullptr, 's');
   return buffer;
 }
+
+bool format_message(char* out, MessageId id, const char* argument) {
+  const char* text = load_message(id);
+  if (!*text) return false;
+  format(out, text, argument ? argument : "");
+  return true;
+}

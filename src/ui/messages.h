@@ -2,16 +2,14 @@
 #pragma once
 
 #include "platform/base.h"
-
-enum MessageId : int {
-#define STRING(id, name, text) name = id,
-#include "ui/string_table.inc"
-#undef STRING
-};
+#include "platform/message_id.h"
 
 // The translated text of a string-table entry, in one of eight rotating
 // 256-byte buffers: a result is valid until eight further calls.
 const char* load_message(int id);
+// The line a front end shows for a report: the text of id formatted with
+// argument, into out (FORMAT_LIMIT bytes). False when the text is empty.
+bool format_message(char* out, MessageId id, const char* argument);
 
 // Reads the translation block "***messages**" from the program file, if any.
 void load_translations(const char* module_path);

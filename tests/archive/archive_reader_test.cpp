@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/comment.h"
-#include "driver/error_state.h"
+#include "extract/comment.h"
+#include "platform/error_state.h"
 #include "raw_archive.h"
 #include "support/temp_dir.h"
 #include "support/test_ops.h"

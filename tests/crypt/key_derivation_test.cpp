@@ -30,7 +30,7 @@ std::ostream& operator<<(std::ostream& out, const Derived& d) { return out << d.
 
 Derived derive(const std::string& password, const u8* salt, bool sha_on_copy) {
   Cipher cipher;
-  derive_key(cipher, password.c_str(), salt, sha_on_copy, false, false);
+  derive_key(cipher, password.c_str(), salt, sha_on_copy ? KEY_SHA_ON_COPY : 0);
   return {hex(cipher.key, 16), hex(cipher.iv, 16)};
 }
 
@@ -132,8 +132,8 @@ TEST_F(KeyDerivation, EmptyPasswordOrSkipLeavesTheCipherUntouched) {
   u8 before[sizeof(Cipher)];
   memcpy(before, &cipher, sizeof cipher);
   u32 count = key_derivation_count();
-  derive_key(cipher, "", SALT, true, false, false);
-  derive_key(cipher, "secret", SALT, true, true, false);
+  derive_key(cipher, "", SALT, KEY_SHA_ON_COPY);
+  derive_key(cipher, "secret", SALT, KEY_SHA_ON_COPY | KEY_SKIP);
   EXPECT_EQ(memcmp(before, &cipher, sizeof cipher), 0);
   EXPECT_EQ(key_derivation_count(), count);
 }
@@ -175,8 +175,8 @@ TEST_F(KeyDerivation, PasswordTooLongForTheCacheIsDerivedEachTime) {
 
 TEST_F(KeyDerivation, StartsTheCipherForTheRequestedDirection) {
   Cipher encryptor, decryptor;
-  derive_key(encryptor, "round trip", SALT, true, false, true);
-  derive_key(decryptor, "round trip", SALT, true, false, false);
+  derive_key(encryptor, "round trip", SALT, KEY_SHA_ON_COPY | KEY_ENCRYPT);
+  derive_key(decryptor, "round trip", SALT, KEY_SHA_ON_COPY);
   EXPECT_EQ(encryptor.direction, 0);
   EXPECT_EQ(decryptor.direction, 1);
   EXPECT_EQ(memcmp(decryptor.chain, decryptor.iv, 16), 0);

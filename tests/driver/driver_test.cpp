@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/command_line.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "platform/file.h"
 #include "script/settings.h"
 #include "support/temp_dir.h"

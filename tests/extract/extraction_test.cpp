@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "../archive/raw_archive.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "extract/options.h"
 #include "support/temp_dir.h"
 #include "support/test_ops.h"
@@ -102,7 +102,7 @@ TEST_F(ExtractionTest, UnknownMethodIsSkippedWithAWarning) {
 TEST_F(ExtractionTest, FileWhereAFolderStandsCannotBeCreated) {
   mkdir(out("").c_str(), 0755);
   mkdir(out("taken").c_str(), 0755);
-  ops_.replace_answer = 'Y';
+  ops_.replace_answer = ReplaceAnswer::REPLACE;
   extract({stored_file("taken", "x")});
   EXPECT_EQ(error_state.exit_code, EXIT_CREATE);
   EXPECT_TRUE(ops_.has_error("Cannot create " + backslashed(out("taken"))));
@@ -118,17 +118,18 @@ TEST_F(ExtractionTest, ExistingFolderKeepsWorking) {
 
 TEST_F(ExtractionTest, ReplaceAnswersDecideAboutExistingFiles) {
   struct Case {
-    char answer;
+    ReplaceAnswer answer;
     const char* rename_to;
     const char* old_content;   // what a.txt holds afterwards
     const char* renamed_path;  // where the new file went, if elsewhere
   } cases[] = {
-      {'N', "", "old", nullptr},      {'Y', "", "new", nullptr},
-      {0, "", "old", nullptr},  // no answer: skipped, never clobbered
-      {'R', "b.txt", "old", "b.txt"}, {'R', "sub\\c.txt", "old", "sub/c.txt"},
+      {ReplaceAnswer::SKIP, "", "old", nullptr},
+      {ReplaceAnswer::REPLACE, "", "new", nullptr},
+      {ReplaceAnswer::RENAME, "b.txt", "old", "b.txt"},
+      {ReplaceAnswer::RENAME, "sub\\c.txt", "old", "sub/c.txt"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
+    SCOPED_TRACE(int(c.answer));
     TempDir dir;
     std::string out = dir / "out/";
     mkdir(out.c_str(), 0755);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "driver/error_state.h"
+#include "platform/error_state.h"
+#include "platform/text.h"
+#include "ui/messages.h"
 
 TestOps::TestOps() {
   set_user_ops(this);
@@ -14,6 +16,7 @@ TestOps::TestOps() {
 
 TestOps::~TestOps() {
   set_user_ops(nullptr);
+  break_state = 0;
   clear_password_cache();
 }
 
@@ -23,9 +26,12 @@ bool TestOps::has_error(const std::string& text) const {
   return false;
 }
 
-void TestOps::show_line(const char* text, bool is_error) {
+bool TestOps::show_message(MessageId id, const char* argument, bool is_error) {
+  char text[FORMAT_LIMIT];
+  if (!format_message(text, id, argument)) return false;
   lines.push_back(text);
   if (is_error) errors.push_back(text);
+  return true;
 }
 
 int TestOps::ask_password(char* out, const char*) {
@@ -36,8 +42,8 @@ int TestOps::ask_password(char* out, const char*) {
   return 1;
 }
 
-void TestOps::ask_replace(char* answer, char* name, u32, u32) {
+ReplaceAnswer TestOps::ask_replace(char* name, u32, u32) {
   replace_questions++;
-  if (replace_answer) *answer = replace_answer;
-  if (replace_answer == 'R') strncpy(name, rename_to.c_str(), 1023);
+  if (replace_answer == ReplaceAnswer::RENAME) copy_text(name, rename_to.c_str(), NAME_SIZE);
+  return replace_answer;
 }

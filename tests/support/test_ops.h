@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 class TestOps : public UserOps {
  public:
@@ -15,18 +15,18 @@ class TestOps : public UserOps {
   std::vector<std::string> errors;  // error lines only
   std::string password;             // answer to ask_password; empty refuses
   int password_questions = 0;
-  char replace_answer = 0;  // answer to ask_replace; 0 leaves it unset
-  std::string rename_to;    // the name given with answer 'R'
+  ReplaceAnswer replace_answer = ReplaceAnswer::SKIP;
+  std::string rename_to;  // the name given with RENAME
   int replace_questions = 0;
 
   bool has_error(const std::string& text) const;
 
-  void show_line(const char* text, bool is_error) override;
+  bool show_message(MessageId id, const char* argument, bool is_error) override;
   void show_progress(u64, u64, u64, u64) override {}
   void pump_one_message() override {}
   int ask_password(char* out, const char* file_name) override;
   int ask_next_volume(char*) override { return 0; }
-  void ask_replace(char* answer, char* name, u32, u32) override;
+  ReplaceAnswer ask_replace(char* name, u32, u32) override;
   bool ask_write_retry(const char*) override { return false; }
   void finish_after_fatal() override {}
 };

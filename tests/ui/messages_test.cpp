@@ -5,7 +5,6 @@
 #include "platform/os.h"
 #include "support/temp_dir.h"
 #include "support/test_ops.h"
-#include "ui/user_ops.h"
 
 namespace {
 
@@ -78,31 +77,6 @@ TEST_F(TranslationTest, LongTranslationIsCutToTheBuffer) {
       "*messages**\n28968711=\"" +
       std::string(400, 'x') + "\"\n");
   EXPECT_EQ(strlen(load_message(MSG_CLOSE)), 255u);
-}
-
-TEST(KeepResponsive, NeverStopsWithinTheFirst100Milliseconds) {
-  TestOps ops;
-  break_state = 1;
-  keep_responsive();  // records the start and returns
-  break_state = 0;
-}
-
-TEST(AskPassword, AsksOnceAndCachesANonEmptyAnswer) {
-  TestOps ops;
-  ops.password = "secret";
-  char out[PASSWORD_SIZE];
-  EXPECT_TRUE(ask_password(out, "a.txt"));
-  EXPECT_TRUE(ask_password(out, "b.txt"));
-  EXPECT_STREQ(out, "secret");
-  EXPECT_EQ(ops.password_questions, 1);
-}
-
-TEST(AskPassword, RefusalRequestsAStop) {
-  TestOps ops;
-  char out[PASSWORD_SIZE] = "junk";
-  EXPECT_FALSE(ask_password(out, "a.txt"));
-  EXPECT_STREQ(out, "");
-  EXPECT_EQ(break_state, 1);
 }
 
 }  // namespace

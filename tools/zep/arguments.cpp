@@ -51,11 +51,11 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
     } else if (a == "--atime") {
       out.store_atime = true;
     } else if (a == "-y" || a == "--overwrite=always") {
-      out.overwrite = Overwrite::Always;
+      out.overwrite = Overwrite::ALWAYS;
     } else if (a == "-n" || a == "--overwrite=never") {
-      out.overwrite = Overwrite::Never;
+      out.overwrite = Overwrite::NEVER;
     } else if (a == "--overwrite=ask") {
-      out.overwrite = Overwrite::Ask;
+      out.overwrite = Overwrite::ASK;
     } else if (a == "-p" || a == "--password") {
       out.password_prompt = true;
     } else if (starts_with(a, "--password=")) {

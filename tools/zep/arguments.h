@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class Overwrite { Ask, Always, Never };
+enum class Overwrite { ASK, ALWAYS, NEVER };
 
 struct Arguments {
   std::string command;
@@ -27,7 +27,7 @@ struct Arguments {
 
   // sfx output, extract destination
   std::string output;
-  Overwrite overwrite = Overwrite::Ask;
+  Overwrite overwrite = Overwrite::ASK;
 
   // where a password comes from; never the command line itself
   bool password_prompt = false;

@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -78,13 +79,16 @@ void ConsoleOps::clear_progress() {
   progress_shown_ = false;
 }
 
-void ConsoleOps::show_line(const char* text, bool is_error) {
+bool ConsoleOps::show_message(MessageId id, const char* argument, bool is_error) {
+  char text[FORMAT_LIMIT];
+  if (!format_message(text, id, argument)) return false;
   clear_progress();
   if (is_error)
     std::fprintf(stderr, "zep: %s\n", text);
   else if (!arguments_.quiet)
     std::printf("%s\n", text);
   std::fflush(stdout);
+  return true;
 }
 
 void ConsoleOps::show_progress(u64 total, u64 processed, u64, u64) {
@@ -125,50 +129,35 @@ int ConsoleOps::ask_next_volume(char* name) {
   return 1;
 }
 
-void ConsoleOps::ask_replace(char* answer, char* name, u32, u32) {
-  if (overwrite_ == Overwrite::Always) {
-    *answer = 'Y';
-    return;
-  }
+ReplaceAnswer ConsoleOps::ask_replace(char* name, u32, u32) {
+  if (overwrite_ == Overwrite::ALWAYS) return ReplaceAnswer::REPLACE;
   // Without a terminal nothing is replaced unless the options say so.
-  if (overwrite_ == Overwrite::Never || !stdin_is_terminal()) {
-    *answer = 'N';
-    return;
-  }
+  if (overwrite_ == Overwrite::NEVER || !stdin_is_terminal()) return ReplaceAnswer::SKIP;
   clear_progress();
   char prompt[NAME_SIZE + 96];
   format(prompt, "%s exists. Replace? [y]es, [n]o, [A]ll, [N]one, [r]ename, [q]uit: ", name);
   for (;;) {
     char reply[16];
-    if (!read_terminal_line(prompt, reply, sizeof reply, true)) {
-      *answer = 'C';
-      return;
-    }
+    if (!read_terminal_line(prompt, reply, sizeof reply, true)) return ReplaceAnswer::CANCEL;
     switch (reply[0]) {
       case 'y':
-        *answer = 'Y';
-        return;
+        return ReplaceAnswer::REPLACE;
       case 'n':
       case 0:
-        *answer = 'N';
-        return;
+        return ReplaceAnswer::SKIP;
       case 'A':
-        overwrite_ = Overwrite::Always;
-        *answer = 'Y';
-        return;
+        overwrite_ = Overwrite::ALWAYS;
+        return ReplaceAnswer::REPLACE;
       case 'N':
-        overwrite_ = Overwrite::Never;
-        *answer = 'N';
-        return;
+        overwrite_ = Overwrite::NEVER;
+        return ReplaceAnswer::SKIP;
       case 'q':
-        *answer = 'C';
-        return;
+        return ReplaceAnswer::CANCEL;
       case 'r': {
         char renamed[NAME_SIZE];
         if (read_terminal_line("New name: ", renamed, sizeof renamed, true) && renamed[0]) {
           copy_text(name, renamed, NAME_SIZE);
-          *answer = 'R';
-          return;
+          return ReplaceAnswer::RENAME;
         }
         break;
       }

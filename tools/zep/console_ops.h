@@ -5,19 +5,19 @@
 #include <string>
 
 #include "arguments.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 class ConsoleOps : public UserOps {
  public:
   explicit ConsoleOps(const Arguments& arguments);
   ~ConsoleOps() override;
 
-  void show_line(const char* text, bool is_error) override;
+  bool show_message(MessageId id, const char* argument, bool is_error) override;
   void show_progress(u64 total, u64 processed, u64 file_size, u64 file_written) override;
   void pump_one_message() override {}
   int ask_password(char* out, const char* file_name) override;
   int ask_next_volume(char* name) override;
-  void ask_replace(char* answer, char* name, u32 size, u32 dos_time) override;
+  ReplaceAnswer ask_replace(char* name, u32 size, u32 dos_time) override;
   bool ask_write_retry(const char*) override { return false; }
   void finish_after_fatal() override { clear_progress(); }
 

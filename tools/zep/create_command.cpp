@@ -9,7 +9,7 @@
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
@@ -62,7 +62,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (!comment_file.empty() && !read_whole_file(comment_file, comment))
     return fail("cannot read " + comment_file, EXIT_OPEN);
 
-  if (file_exists(output.c_str(), nullptr) && args.overwrite != Overwrite::Always)
+  if (file_exists(output.c_str(), nullptr) && args.overwrite != Overwrite::ALWAYS)
     return fail(output + " exists; use -y to replace it", EXIT_CREATE);
 
   File out;

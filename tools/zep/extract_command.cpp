@@ -4,13 +4,13 @@
 #include <string>
 
 #include "commands.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 #include "platform/dirs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "archive/comment.h"
+#include "extract/comment.h"
 #include "commands.h"
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "platform/charset.h"
 
 using namespace zep;

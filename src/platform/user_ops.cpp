@@ -1,12 +1,9 @@
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
-#include <stdarg.h>
-
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 #include "platform/memory.h"
 #include "platform/os.h"
 #include "platform/text.h"
-#include "ui/messages.h"
 
 int break_state = 0;
 int error_count = 0;
@@ -15,12 +12,12 @@ namespace {
 
 // Used until a front end installs itself: says nothing and refuses every question.
 class SilentOps : public UserOps {
-  void show_line(const char*, bool) override {}
+  bool show_message(MessageId, const char*, bool) override { return true; }
   void show_progress(u64, u64, u64, u64) override {}
   void pump_one_message() override {}
   int ask_password(char*, const char*) override { return -1; }
   int ask_next_volume(char*) override { return 0; }
-  void ask_replace(char*, char*, u32, u32) override {}
+  ReplaceAnswer ask_replace(char*, u32, u32) override { return ReplaceAnswer::SKIP; }
   bool ask_write_retry(const char*) override { return false; }
   void finish_after_fatal() override {}
 };
@@ -29,12 +26,10 @@ SilentOps silent_ops;
 char password_cache[PASSWORD_SIZE];
 UserOps* current_ops = &silent_ops;
 
-void write_error_line(const char* format, va_list args) {
+// Showing a line must not change the error a caller is about to inspect.
+void write_error_line(MessageId id, const char* argument) {
   u32 saved_error = os::last_error();
-  char line[FORMAT_LIMIT];
-  format_v(line, format, args);
-  current_ops->show_line(line, true);
-  error_count++;
+  if (current_ops->show_message(id, argument, true)) error_count++;
   if (saved_error) os::set_last_error(saved_error);
 }
 
@@ -43,37 +38,18 @@ void write_error_line(const char* format, va_list args) {
 void set_user_ops(UserOps* ops) { current_ops = ops ? ops : &silent_ops; }
 UserOps& user_ops() { return *current_ops; }
 
-void log_error(const char* format, ...) {
-  if (break_state != 0 || !format || !*format) return;
-  va_list args;
-  va_start(args, format);
-  write_error_line(format, args);
-  va_end(args);
+void log_error(MessageId id, const char* argument) {
+  if (break_state == 0) write_error_line(id, argument);
 }
 
-void log_error_always(const char* format, ...) {
-  if (!format) {
-    error_count++;
-    return;
-  }
-  if (!*format) return;
-  va_list args;
-  va_start(args, format);
-  write_error_line(format, args);
-  va_end(args);
-}
+void log_error_always(MessageId id, const char* argument) { write_error_line(id, argument); }
 
-void log_message(const char* format, ...) {
-  char line[FORMAT_LIMIT];
-  va_list args;
-  va_start(args, format);
-  format_v(line, format, args);
-  va_end(args);
-  current_ops->show_line(line, false);
-}
+void count_error() { error_count++; }
+
+void log_message(MessageId id, const char* argument) { current_ops->show_message(id, argument, false); }
 
 bool report_file(const char* name, bool skipped) {
-  log_message(load_message(skipped ? MSG_SKIPPING : MSG_EXTRACTING), name);
+  log_message(skipped ? MSG_SKIPPING : MSG_EXTRACTING, name);
   current_ops->pump_one_message();
   return break_state == 0;
 }
@@ -104,8 +80,8 @@ void clear_password_cache() { secure_zero(password_cache, sizeof password_cache)
 
 int ask_next_volume(char* name) { return current_ops->ask_next_volume(name); }
 
-void ask_replace(char* answer, char* name, u32 size, u32 dos_time) {
-  current_ops->ask_replace(answer, name, size, dos_time);
+ReplaceAnswer ask_replace(char* name, u32 size, u32 dos_time) {
+  return current_ops->ask_replace(name, size, dos_time);
 }
 
 void finish_after_fatal() { current_ops->finish_after_fatal(); }

@@ -1,10 +1,9 @@
-#include "archive/comment.h"
+#include "extract/comment.h"
 
 #include "archive/archive_reader.h"
-#include "driver/error_state.h"
 #include "extract/data_pipeline.h"
 #include "extract/extraction.h"
-#include "extract/options.h"
+#include "platform/error_state.h"
 #include "platform/charset.h"
 #include "platform/text.h"
 #include "unpack/decompressor.h"
@@ -20,29 +19,26 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destinatio
   if (head.unp_ver > 36 || head.method < METHOD_STORE || head.method > METHOD_BEST) return false;
   if (head.pack_size_low == 0 && !(head.flags & ENTRY_SPLIT_AFTER)) return true;
 
+  // Service records are not solid: a decoder of their own.
+  const char* password = archive.password();
+  if ((head.flags & ENTRY_ENCRYPTED) && !password[0]) return false;
   DataPipeline pipeline;
   Decompressor decompressor(pipeline);
-  if (!destination && output) {
+  pipeline.start_entry(archive, head, password);
+  pipeline.hide_progress();
+  if (destination) {
+    pipeline.write_to_file(*destination);
+  } else if (output) {
     output->resize(head.unp_size_low);
-    pipeline.set_unpack_to_memory(output->data(), head.unp_size_low);
+    pipeline.write_to_memory(output->data(), head.unp_size_low);
   }
-  if (head.flags & ENTRY_ENCRYPTED) {
-    const char* password = archive.options().password;
-    if (!password[0]) return false;
-    pipeline.set_decryption(head.unp_ver, password, (head.flags & ENTRY_SALT) ? head.salt : nullptr,
-                            head.unp_ver >= 36);
-  }
-  pipeline.packed_left = head.pack_size_low;
-  pipeline.show_progress = false;
-  pipeline.set_files(&archive, destination);
-  pipeline.continues_in_next_volume = head.flags & ENTRY_SPLIT_AFTER;
   decompressor.dest_size = head.unp_size_low;
   if (head.method == METHOD_STORE)
     copy_stored_data(pipeline, head.unp_size_low);
   else
     decompressor.decode_file(head.unp_ver, false);
 
-  if (~pipeline.unpacked_crc != head.file_crc) {
+  if (pipeline.unpacked_crc() != head.file_crc) {
     SetExitCode(EXIT_CRC);
     if (output) output->reset();
     return false;

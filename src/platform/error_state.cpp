@@ -1,13 +1,13 @@
-#include "driver/error_state.h"
+#include "platform/error_state.h"
 
-#include "platform/file.h"
-#include "platform/memory.h"
 #include "platform/os.h"
-#include "platform/text.h"
-#include "ui/messages.h"
-#include "ui/user_ops.h"
+#include "platform/user_ops.h"
 
 ErrorState error_state;
+
+namespace {
+void (*fatal_cleanup)() = nullptr;
+}
 
 void SetExitCode(int code) {
   int& current = error_state.exit_code;
@@ -26,44 +26,44 @@ void SetExitCode(int code) {
 
 void ResetExitCode() { error_state.exit_code = 0; }
 
+void on_fatal_exit(void (*cleanup)()) { fatal_cleanup = cleanup; }
+
 void FatalExit(int code) {
   SetExitCode(code);
-  File::close_all();
+  if (fatal_cleanup) fatal_cleanup();
   finish_after_fatal();
   os::exit_process(code);
 }
 
-void report_open_error(const char* name) { log_error(load_message(MSG_CANNOT_OPEN), name); }
+void report_open_error(const char* name) { log_error(MSG_CANNOT_OPEN, name); }
 
-void report_create_error(const char* name) { log_error(load_message(MSG_CANNOT_CREATE), name); }
+void report_create_error(const char* name) { log_error(MSG_CANNOT_CREATE, name); }
 
 void report_read_error(const char* name) {
-  log_error(load_message(MSG_READ_ERROR), name);
+  log_error(MSG_READ_ERROR, name);
   FatalExit(EXIT_FATAL);
 }
 
 void report_write_error(const char* name) {
-  log_error(load_message(MSG_WRITE_ERROR), name);
+  log_error(MSG_WRITE_ERROR, name);
   FatalExit(EXIT_WRITE);
 }
 
 void report_seek_error() { FatalExit(EXIT_FATAL); }
 
 void report_close_error() {
-  log_error(load_message(MSG_CLOSE_ERROR));
+  log_error(MSG_CLOSE_ERROR);
   FatalExit(EXIT_FATAL);
 }
 
 void report_out_of_memory() {
-  log_error_always(load_message(MSG_NO_MEMORY));
+  log_error_always(MSG_NO_MEMORY);
   FatalExit(EXIT_MEMORY);
 }
 
 bool ask_write_retry(const char* name) {
   u32 saved_error = os::last_error();
-  char text[FORMAT_LIMIT];
-  format(text, load_message(MSG_WRITE_ERROR), name);
-  bool retry = user_ops().ask_write_retry(text);
+  bool retry = user_ops().ask_write_retry(name);
   os::set_last_error(saved_error);
   return retry;
 }
