@@ -3,18 +3,17 @@
 // installer would extract it, comment included.
 #include <stdint.h>
 #include <stdio.h>
-#include <unistd.h>
-
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <memory>
 
 #include "archive/archive_reader.h"
 #include "extract/comment.h"
-#include "platform/error_state.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 #include "platform/charset.h"
+#include "platform/error_state.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"
 

@@ -3,8 +3,8 @@
 #include "archive/unicode_name.h"
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
-#include "platform/error_state.h"
 #include "platform/charset.h"
+#include "platform/error_state.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"
 
@@ -115,7 +115,6 @@ bool ArchiveReader::VerifyArchive(bool tolerate_bad_archive_head) {
     if (!tolerate_bad_archive_head) return false;
   }
   u16 flags = archive_head.flags;
-  is_volume_ = flags & ARCHIVE_VOLUME;
   has_comment_ = flags & ARCHIVE_OLD_COMMENT;
   is_solid_ = flags & ARCHIVE_SOLID;
   encrypted_headers_ = flags & ARCHIVE_ENCRYPTED_HEADERS;
@@ -310,10 +309,6 @@ void ArchiveReader::read_entry_head(HeaderBuffer& buffer, EntryHead& entry, bool
     if (data_size > 0) {
       entry.service_data.resize(size_t(data_size));
       buffer.get_bytes(entry.service_data.data(), size_t(data_size));
-      if (strcmp(entry.name, SERVICE_RECOVERY) == 0 && data_size >= 12) {
-        const u8* d = entry.service_data.data() + 8;
-        recovery_sectors_ = int(d[0] | d[1] << 8 | d[2] << 16 | u32(d[3]) << 24);
-      }
     }
   }
   if (entry.flags & ENTRY_SALT) buffer.get_bytes(entry.salt, SALT_SIZE);

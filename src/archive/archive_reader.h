@@ -20,7 +20,6 @@ class HeaderBuffer {
   void get_bytes(u8* out, size_t n);
   size_t data_size() const { return data_size_; }
   size_t held() const { return bytes_.size(); }
-  size_t read_position() const { return read_pos_; }
   // Low 16 bits of the header CRC over bytes 2 .. limit-1.
   u16 crc(bool processed_only) const;
 
@@ -56,17 +55,13 @@ class ArchiveReader : public File {
   const char* password() const { return password_; }
   u8 current_block_type() const { return current_block_type_; }
   u64 current_block_position() const { return current_block_pos_; }
-  u64 next_block_position() const { return next_block_pos_; }
   // Where the data of the last file or service header begins.
   u64 data_position() const { return data_position_; }
   u32 sfx_offset() const { return sfx_offset_; }
   u16 last_header_crc() const { return last_header_crc_; }
-  bool is_volume() const { return is_volume_; }
   bool is_solid() const { return is_solid_; }
   bool has_comment() const { return has_comment_; }
-  bool encrypted_headers() const { return encrypted_headers_; }
   bool broken_header() const { return broken_header_; }
-  int recovery_sectors() const { return recovery_sectors_; }
 
   ArchiveHead archive_head;
   EntryHead file_head;
@@ -97,10 +92,8 @@ class ArchiveReader : public File {
   u64 data_position_ = 0;
   u8 current_block_type_ = 0;
   u16 last_header_crc_ = 0;
-  bool is_volume_ = false;
   bool is_solid_ = false;
   bool has_comment_ = false;
   bool encrypted_headers_ = false;
   bool broken_header_ = false;
-  int recovery_sectors_ = -1;
 };

@@ -1,9 +1,9 @@
 #include "driver/extraction_run.h"
 
 #include "crypt/crc32.h"
-#include "platform/error_state.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
+#include "platform/error_state.h"
 
 void ExtractionRun(const char* archive_name) {
   ResetExitCode();

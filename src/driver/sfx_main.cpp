@@ -2,16 +2,16 @@
 // comment, extracts everything into the current folder and exits with the
 // run's exit code.
 #include "archive/archive_reader.h"
-#include "extract/comment.h"
 #include "crypt/key_derivation.h"
 #include "driver/command_line.h"
-#include "platform/error_state.h"
 #include "driver/extraction_run.h"
+#include "extract/comment.h"
 #include "platform/charset.h"
+#include "platform/error_state.h"
 #include "platform/os.h"
+#include "platform/user_ops.h"
 #include "ui/debug_log_ops.h"
 #include "ui/messages.h"
-#include "platform/user_ops.h"
 
 static void read_script(ByteArray& script) {
   ResetExitCode();

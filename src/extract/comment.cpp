@@ -3,8 +3,8 @@
 #include "archive/archive_reader.h"
 #include "extract/data_pipeline.h"
 #include "extract/extraction.h"
-#include "platform/error_state.h"
 #include "platform/charset.h"
+#include "platform/error_state.h"
 #include "platform/text.h"
 #include "unpack/decompressor.h"
 
@@ -16,7 +16,7 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destinatio
     SetExitCode(EXIT_CRC);
     return false;
   }
-  if (head.unp_ver > 36 || head.method < METHOD_STORE || head.method > METHOD_BEST) return false;
+  if (head.unp_ver > UNPACK_VERSION_SHA_COPY || head.method < METHOD_STORE || head.method > METHOD_BEST) return false;
   if (head.pack_size_low == 0 && !(head.flags & ENTRY_SPLIT_AFTER)) return true;
 
   // Service records are not solid: a decoder of their own.

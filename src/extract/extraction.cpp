@@ -2,11 +2,11 @@
 
 #include "archive/archive_reader.h"
 #include "archive/volume.h"
-#include "platform/error_state.h"
 #include "extract/options.h"
 #include "extract/output_file.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
+#include "platform/error_state.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/wildcard.h"

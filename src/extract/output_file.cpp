@@ -1,9 +1,9 @@
 #include "extract/output_file.h"
 
-#include "platform/error_state.h"
 #include "extract/options.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
+#include "platform/error_state.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/text.h"

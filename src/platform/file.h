@@ -43,7 +43,6 @@ class File {
   const char* name() const { return name_; }
   const wchar* wide_name() const { return wide_name_; }
   u32 close_count() const { return close_count_; }
-  bool is_new_file() const { return is_new_file_; }
 
   // Closes every recorded file, deleting those still being written.
   static bool close_all();

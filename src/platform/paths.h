@@ -5,7 +5,6 @@
 #include "platform/base.h"
 
 inline bool is_path_separator(int c) { return c == '\\' || c == '/'; }
-inline bool is_drive_separator(int c) { return c == ':'; }
 
 // The character after the last separator (or after a drive prefix "X:").
 const char* point_to_name(const char* path);

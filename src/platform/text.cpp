@@ -34,11 +34,6 @@ void append_text(wchar* dest, const wchar* src, size_t capacity) {
 
 size_t wide_length(const wchar* text) { return length_of(text); }
 
-int wide_compare(const wchar* a, const wchar* b) {
-  while (*a && *a == *b) a++, b++;
-  return *a == *b ? 0 : -1;
-}
-
 const wchar* wide_find(const wchar* text, wchar c) {
   for (; *text; text++)
     if (*text == c) return text;

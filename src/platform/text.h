@@ -14,7 +14,6 @@ void append_text(char* dest, const char* src, size_t capacity);
 void append_text(wchar* dest, const wchar* src, size_t capacity);
 
 size_t wide_length(const wchar* text);
-int wide_compare(const wchar* a, const wchar* b);  // 0 when equal, -1 otherwise
 const wchar* wide_find(const wchar* text, wchar c);
 
 // The system's printf-like formatter: at most 1024 characters with the terminator.

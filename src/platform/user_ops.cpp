@@ -80,9 +80,7 @@ void clear_password_cache() { secure_zero(password_cache, sizeof password_cache)
 
 int ask_next_volume(char* name) { return current_ops->ask_next_volume(name); }
 
-ReplaceAnswer ask_replace(char* name, u32 size, u32 dos_time) {
-  return current_ops->ask_replace(name, size, dos_time);
-}
+ReplaceAnswer ask_replace(char* name, u32 size, u32 dos_time) { return current_ops->ask_replace(name, size, dos_time); }
 
 void finish_after_fatal() { current_ops->finish_after_fatal(); }
 

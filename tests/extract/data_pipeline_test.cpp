@@ -104,7 +104,8 @@ TEST(DataPipelineDecryption, ReadsInAnyMultipleOf16GiveTheSameBytes) {
     pipeline.hide_progress();
     std::string decrypted;
     std::vector<u8> buffer(piece);
-    for (i32 n; (n = pipeline.read_packed(buffer.data(), piece)) > 0;) decrypted.append(buffer.begin(), buffer.begin() + n);
+    for (i32 n; (n = pipeline.read_packed(buffer.data(), piece)) > 0;)
+      decrypted.append(buffer.begin(), buffer.begin() + n);
     EXPECT_EQ(decrypted, plain);
   }
 }

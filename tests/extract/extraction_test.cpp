@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "../archive/raw_archive.h"
-#include "platform/error_state.h"
 #include "extract/options.h"
+#include "platform/error_state.h"
 #include "support/temp_dir.h"
 #include "support/test_ops.h"
 

@@ -9,10 +9,10 @@
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
-#include "platform/error_state.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
+#include "platform/error_state.h"
 #include "platform/file.h"
 #include "platform/os.h"
 
@@ -129,7 +129,6 @@ int run_sfx(const Arguments& args, ConsoleOps& ops) {
   if (!read_whole_file(stub_path, stub)) return fail("cannot read the stub " + stub_path, EXIT_OPEN);
   // The installer looks for its archive only this far into its own file.
   if (stub.size() > zep::SFX_SEARCH_READ)
-    return fail("the stub " + stub_path + " is too large: the archive must start within its first 512 KB",
-                EXIT_USAGE);
+    return fail("the stub " + stub_path + " is too large: the archive must start within its first 512 KB", EXIT_USAGE);
   return write_archive(args, ops, args.output, args.operands, &stub, args.script);
 }

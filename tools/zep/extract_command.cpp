@@ -4,10 +4,10 @@
 #include <string>
 
 #include "commands.h"
-#include "platform/error_state.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 #include "platform/dirs.h"
+#include "platform/error_state.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"

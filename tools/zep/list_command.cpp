@@ -3,10 +3,10 @@
 #include <string>
 
 #include "archive/archive_reader.h"
-#include "extract/comment.h"
 #include "commands.h"
-#include "platform/error_state.h"
+#include "extract/comment.h"
 #include "platform/charset.h"
+#include "platform/error_state.h"
 
 using namespace zep;
 
