@@ -178,11 +178,16 @@ i64 File::length() {
 
 bool File::truncate() { return os::set_end_of_file(handle_); }
 
+// Reserving is only a hint against fragmentation: when the space cannot be
+// had, the file goes back to empty, so that nothing but written data can ever
+// give it its length; the writes then meet the full disk themselves.
 void File::reserve_size(u64 size) {
-  if (raw_seek(i64(size), os::FROM_BEGIN)) {
-    truncate();
+  if (!raw_seek(i64(size), os::FROM_BEGIN)) return;
+  if (!truncate()) {
     seek(0, os::FROM_BEGIN);
+    truncate();
   }
+  seek(0, os::FROM_BEGIN);
 }
 
 void File::set_times(const TimeRecord* modified, const TimeRecord* created, const TimeRecord* accessed) {

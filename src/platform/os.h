@@ -37,6 +37,7 @@ enum SeekMethod : u32 { FROM_BEGIN, FROM_CURRENT, FROM_END };
 Handle create_file(const char* name, u32 access, u32 share, Disposition disposition, u32 flags);
 Handle create_file(const wchar* name, u32 access, u32 share, Disposition disposition, u32 flags);
 bool read_file(Handle h, void* buffer, u32 count, u32* done);
+// True only when all count bytes were written; done says how many were.
 bool write_file(Handle h, const void* data, u32 count, u32* done);
 // SetFilePointer: moves and reports the new absolute position.
 bool set_file_pointer(Handle h, i64 offset, SeekMethod method, i64* new_position);

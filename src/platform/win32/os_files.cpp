@@ -50,11 +50,21 @@ bool read_file(Handle h, void* buffer, u32 count, u32* done) {
   return ok != FALSE;
 }
 
+// WriteFile may report success for fewer bytes than asked when the disk fills
+// up: the rest is written again, and a write that makes no progress fails.
 bool write_file(Handle h, const void* data, u32 count, u32* done) {
-  DWORD n = 0;
-  BOOL ok = WriteFile(win32_handle(h), data, count, &n, nullptr);
-  *done = n;
-  return ok != FALSE;
+  const u8* p = static_cast<const u8*>(data);
+  *done = 0;
+  while (*done < count) {
+    DWORD n = 0;
+    if (!WriteFile(win32_handle(h), p + *done, count - *done, &n, nullptr)) return false;
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    *done += n;
+  }
+  return true;
 }
 
 bool set_file_pointer(Handle h, i64 offset, SeekMethod method, i64* new_position) {
