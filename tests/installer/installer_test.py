@@ -4,70 +4,14 @@ by the installer stub built natively, and by the Windows stub under Wine."""
 import argparse
 import os
 import shutil
-import stat
 import sys
 import tempfile
 import unittest
 
+import fixture_tree
 import harness
 
 TOOLS = None
-# Characters Windows does not take in names.
-INVALID = set('<>:"|?*\\')
-NON_ASCII_NAMES = ["Überblick.txt", "Ça va – oui.txt", "日本語/ドキュメント.txt", "Ελληνικά.md",
-                   "emoji 😀 notes.txt", "Кириллица/файл.bin"]
-
-
-def usable_on_windows(relative, seen):
-    parts = relative.split("/")
-    if any(not p or INVALID & set(p) or p[-1] in ". " or any(ord(c) < 32 for c in p) for p in parts):
-        return False
-    key = relative.lower()  # Windows names ignore letter case
-    if key in seen:
-        return False
-    seen.add(key)
-    return True
-
-
-def copy_real_files(source, dest, limit, seen, byte_cap=2 << 20):
-    count = 0
-    for folder, dirs, files in os.walk(source):
-        dirs.sort()
-        for name in sorted(files):
-            full = os.path.join(folder, name)
-            relative = os.path.relpath(full, os.path.dirname(source))
-            if os.path.islink(full) or not os.path.isfile(full) or not os.access(full, os.R_OK):
-                continue
-            if os.path.getsize(full) > byte_cap or not usable_on_windows(relative, seen):
-                continue
-            target = os.path.join(dest, relative)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            shutil.copy2(full, target)
-            count += 1
-            if count >= limit:
-                return
-
-
-def build_real_tree(root):
-    """A tree of real files nobody here wrote, plus the cases that matter."""
-    seen = set()
-    copy_real_files("/usr/share/doc", root, 1500, seen)
-    copy_real_files("/usr/include", root, 1500, seen)
-    for binary in ["/usr/bin/bash", "/usr/bin/cmake", "/usr/bin/gzip", "/usr/lib/x86_64-linux-gnu/libc.so.6"]:
-        if os.path.isfile(binary):
-            shutil.copy2(binary, os.path.join(root, "bin-" + os.path.basename(binary)))
-    for i, name in enumerate(NON_ASCII_NAMES):
-        harness.write(os.path.join(root, "unicode", name), ("%d: %s\n" % (i, name)) * (i + 1))
-    harness.write(os.path.join(root, "empty.txt"), b"")
-    os.makedirs(os.path.join(root, "empty folder"))
-    locked = os.path.join(root, "read-only.txt")
-    harness.write(locked, "do not change\n")
-    # Times with sub-second parts in units of 100 ns, the archive's precision.
-    os.utime(locked, ns=(1_700_000_000_123_456_700, 1_700_000_000_123_456_700))
-    os.utime(os.path.join(root, "empty.txt"), ns=(1_234_567_891_000_000_000, 1_234_567_891_000_000_000))
-    os.chmod(locked, 0o444)
-
-
 class Runner:
     """One way of extracting an archive: zep, the native stub, or the stub under Wine."""
 
@@ -96,17 +40,17 @@ def runners():
 class RoundTrip(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="zep-real-")
+        cls.work = tempfile.mkdtemp(prefix="zep-tree-")
         cls.tree = os.path.join(cls.work, "tree")
         os.makedirs(cls.tree)
-        build_real_tree(cls.tree)
+        fixture_tree.build_tree(cls.tree)
         cls.expected = harness.snapshot(cls.tree)
 
     @classmethod
     def tearDownClass(cls):
         harness.remove_tree(cls.work)
 
-    def test_real_tree_extracts_byte_for_byte(self):
+    def test_payload_tree_extracts_byte_for_byte(self):
         self.assertGreater(len(self.expected), 2000)
         for options in (["-m0"], ["-m1"], ["-m3", "--solid"], ["-m5"]):
             archive = os.path.join(harness.scratch(self), "tree.zep")

@@ -56,7 +56,7 @@ class Cli(unittest.TestCase):
         self.check([
             Case(["create", "made.zep", "src"], 9, stderr="made.zep exists; use -y"),
             Case(["create", "y.zep", "../outside"], 6, stderr="refusing a path that leaves its folder"),
-            Case(["create", "y.zep", "/etc/hostname"], 6, stderr="refusing an absolute path"),
+            Case(["create", "y.zep", os.path.join(self.work, "src", "a.txt")], 6, stderr="refusing an absolute path"),
             Case(["create", "y.zep", "no-such-file"], 6, stderr="cannot find no-such-file"),
         ])
         self.assertFalse(os.path.exists(os.path.join(self.work, "y.zep")))

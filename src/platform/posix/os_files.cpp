@@ -31,23 +31,33 @@ timespec to_timespec(const u64* filetime) {
   return t;
 }
 
+// The open(2) mode of a file: reading or writing only as asked, as a Win32 handle allows.
+int open_mode(u32 access) {
+  if (!(access & ACCESS_WRITE)) return O_RDONLY;
+  return (access & ACCESS_READ) ? O_RDWR : O_WRONLY;
+}
+
 Handle open_path(const std::string& path, u32 access, Disposition disposition, u32 flags) {
   struct stat st;
   bool exists = stat(path.c_str(), &st) == 0;
-  // Windows refuses to open a folder as a file, and to truncate a read-only file.
-  if (exists && S_ISDIR(st.st_mode) && !(flags & FLAG_BACKUP_SEMANTICS)) {
+  bool folder = exists && S_ISDIR(st.st_mode);
+  // Windows refuses to open a folder as a file, and to write to or truncate a
+  // read-only file even for an administrator.
+  if (folder && !(flags & FLAG_BACKUP_SEMANTICS)) {
     set_last_error(ERR_ACCESS_DENIED);
     return INVALID_HANDLE;
   }
-  if (exists && disposition == CREATE_OR_TRUNCATE && !(st.st_mode & S_IWUSR)) {
+  bool writes = (access & ACCESS_WRITE) || disposition == CREATE_OR_TRUNCATE;
+  if (exists && !folder && writes && !(st.st_mode & S_IWUSR)) {
     set_last_error(ERR_ACCESS_DENIED);
     return INVALID_HANDLE;
   }
-  int mode = (access & ACCESS_WRITE) && !(exists && S_ISDIR(st.st_mode)) ? O_RDWR : O_RDONLY;
+  // A folder is opened for its times, which a read-only descriptor can set.
+  int mode = folder ? O_RDONLY : open_mode(access);
   if (disposition == CREATE_OR_TRUNCATE) mode |= O_CREAT | O_TRUNC;
   int fd = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
   if (fd < 0) {
-    set_error_from_errno();
+    set_error_from_errno(path);
     return INVALID_HANDLE;
   }
   set_last_error(ERR_SUCCESS);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/os.h"
@@ -30,7 +31,7 @@ u32 attributes_of(const struct stat& st) {
 u32 attributes_at(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    set_error_from_errno();
+    set_error_from_errno(path);
     return INVALID_ATTRIBUTES;
   }
   return attributes_of(st);
@@ -39,7 +40,7 @@ u32 attributes_at(const std::string& path) {
 bool set_attributes_at(const std::string& path, u32 attributes) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    set_error_from_errno();
+    set_error_from_errno(path);
     return false;
   }
   // A read-only folder on Windows still takes new files, so folders keep their permissions.
@@ -47,7 +48,7 @@ bool set_attributes_at(const std::string& path, u32 attributes) {
   mode_t mode = st.st_mode & 07777;
   mode = (attributes & ATTR_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
   if (chmod(path.c_str(), mode) != 0) {
-    set_error_from_errno();
+    set_error_from_errno(path);
     return false;
   }
   return true;
@@ -57,7 +58,7 @@ bool set_attributes_at(const std::string& path, u32 attributes) {
 bool delete_at(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
-    set_error_from_errno();
+    set_error_from_errno(path);
     return false;
   }
   if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))) {
@@ -65,7 +66,7 @@ bool delete_at(const std::string& path) {
     return false;
   }
   if (unlink(path.c_str()) != 0) {
-    set_error_from_errno();
+    set_error_from_errno(path);
     return false;
   }
   return true;
@@ -73,7 +74,7 @@ bool delete_at(const std::string& path) {
 
 bool mkdir_at(const std::string& path) {
   if (mkdir(path.c_str(), 0777) != 0) {
-    set_error_from_errno();
+    set_error_from_errno(path);
     return false;
   }
   return true;
@@ -98,6 +99,9 @@ bool pattern_matches(const char* pattern, const char* name) {
 }
 
 struct Search {
+  ~Search() {
+    if (dir) closedir(dir);
+  }
   DIR* dir = nullptr;  // null for a search of one exact name, already returned
   std::string folder;
   std::string pattern;
@@ -138,23 +142,34 @@ bool next_entry(Search* search, bool wide, FindRecord* record) {
 
 Handle start_search(const std::string& pattern_path, bool wide, FindRecord* record) {
   size_t slash = pattern_path.rfind('/');
-  Search* search = new Search;
+  std::unique_ptr<Search> search(new Search);
   search->folder = slash == std::string::npos ? "" : pattern_path.substr(0, slash + 1);
   search->pattern = pattern_path.substr(slash == std::string::npos ? 0 : slash + 1);
-  bool wildcards = search->pattern.find_first_of("*?") != std::string::npos;
-  bool found = false;
-  if (!wildcards) {
-    found = !search->pattern.empty() && fill_record(pattern_path, search->pattern.c_str(), wide, record);
-  } else if ((search->dir = opendir(search->folder.empty() ? "." : search->folder.c_str()))) {
-    found = next_entry(search, wide, record);
-  }
-  if (!found) {
-    if (search->dir) closedir(search->dir);
-    delete search;
+  if (search->pattern.empty()) {
     set_last_error(ERR_FILE_NOT_FOUND);
     return INVALID_HANDLE;
   }
-  return Handle(search);
+  if (search->pattern.find_first_of("*?") == std::string::npos) {
+    if (!fill_record(pattern_path, search->pattern.c_str(), wide, record)) {
+      set_error_from_errno(pattern_path);
+      return INVALID_HANDLE;
+    }
+    return Handle(search.release());
+  }
+  search->dir = opendir(search->folder.empty() ? "." : search->folder.c_str());
+  if (!search->dir) {
+    // Windows reports a folder to search that is missing as a missing path.
+    if (errno == ENOENT)
+      set_last_error(ERR_PATH_NOT_FOUND);
+    else
+      set_error_from_errno();
+    return INVALID_HANDLE;
+  }
+  if (!next_entry(search.get(), wide, record)) {
+    set_last_error(ERR_FILE_NOT_FOUND);
+    return INVALID_HANDLE;
+  }
+  return Handle(search.release());
 }
 
 }  // namespace
@@ -170,14 +185,18 @@ bool create_directory(const wchar* name) { return mkdir_at(posix_path(name)); }
 
 // MoveFile does not replace an existing target.
 bool move_file(const char* from, const char* to) {
-  std::string target = posix_path(to);
+  std::string source = posix_path(from), target = posix_path(to);
   struct stat st;
+  if (lstat(source.c_str(), &st) != 0) {
+    set_error_from_errno(source);
+    return false;
+  }
   if (lstat(target.c_str(), &st) == 0) {
     set_last_error(ERR_ALREADY_EXISTS);
     return false;
   }
-  if (rename(posix_path(from).c_str(), target.c_str()) != 0) {
-    set_error_from_errno();
+  if (rename(source.c_str(), target.c_str()) != 0) {
+    set_error_from_errno(target);
     return false;
   }
   return true;
@@ -225,10 +244,6 @@ bool find_next(Handle handle, bool wide, FindRecord* record) {
   return true;
 }
 
-void find_close(Handle handle) {
-  Search* search = reinterpret_cast<Search*>(handle);
-  if (search->dir) closedir(search->dir);
-  delete search;
-}
+void find_close(Handle handle) { delete reinterpret_cast<Search*>(handle); }
 
 }  // namespace os

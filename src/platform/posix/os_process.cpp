@@ -124,8 +124,13 @@ const char* command_line() {
 }
 
 u32 module_file_name(char* out, u32 size) {
-  ssize_t n = readlink("/proc/self/exe", out, size - 1);
-  if (n <= 0 || u32(n) >= size - 1) return 0;
+  if (size == 0) return 0;
+  ssize_t n = readlink("/proc/self/exe", out, size);
+  // A cut path names another file: none is given instead.
+  if (n <= 0 || u32(n) >= size) {
+    out[0] = 0;
+    return 0;
+  }
   out[n] = 0;
   return u32(n);
 }

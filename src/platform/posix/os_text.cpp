@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -17,6 +18,18 @@ namespace {
 
 thread_local u32 last_error_code = 0;
 
+// wvsprintfA writes at most this many bytes, terminator included; cutting
+// here too keeps long texts alike on both backends.
+constexpr int WVSPRINTF_LIMIT = 1024;
+
+bool parent_folder_exists(const std::string& path) {
+  size_t last = path.find_last_not_of('/');
+  if (last == std::string::npos) return true;  // the root
+  size_t slash = path.rfind('/', last);
+  if (slash == std::string::npos) return true;  // the current folder
+  struct stat st;
+  return stat(path.substr(0, slash + 1).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 // Simple case folding: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic.
 u32 fold_case(u32 c) {
@@ -56,6 +69,16 @@ void set_error_from_errno() {
     default:
       last_error_code = 0x20000000u | u32(errno);  // outside the Win32 range
   }
+}
+
+void set_error_from_errno(const std::string& path) {
+  int error = errno;
+  if (error == ENOENT && !parent_folder_exists(path)) {
+    last_error_code = ERR_PATH_NOT_FOUND;
+    return;
+  }
+  errno = error;
+  set_error_from_errno();
 }
 
 u32 decode_utf8(const char*& p, const char* end) {
@@ -118,6 +141,7 @@ bool wide_to_ansi(const wchar* text, char* out, int bytes) {
 }
 
 void oem_to_ansi(const char* in, char* out, int out_size) {
+  if (out_size <= 0) return;
   std::string result;
   for (const u8* p = reinterpret_cast<const u8*>(in); *p; p++) {
     std::string one;
@@ -129,6 +153,7 @@ void oem_to_ansi(const char* in, char* out, int out_size) {
 }
 
 void ansi_to_oem(const char* in, char* out, int out_size) {
+  if (out_size <= 0) return;
   std::string result;
   const char* end = in + strlen(in);
   for (const char* p = in; p < end && int(result.size()) + 1 < out_size;) {
@@ -141,8 +166,9 @@ void ansi_to_oem(const char* in, char* out, int out_size) {
 u8 char_upper(u8 c) { return c >= 'a' && c <= 'z' ? u8(c - 32) : c; }
 
 int compare_nocase(const char* a, int a_len, const char* b, int b_len) {
-  const char* a_end = a + (a_len < 0 ? strlen(a) : size_t(a_len));
-  const char* b_end = b + (b_len < 0 ? strlen(b) : size_t(b_len));
+  // A given length still ends at a terminator: nothing past it may be read.
+  const char* a_end = a + (a_len < 0 ? strlen(a) : strnlen(a, size_t(a_len)));
+  const char* b_end = b + (b_len < 0 ? strlen(b) : strnlen(b, size_t(b_len)));
   while (a < a_end && b < b_end) {
     u32 x = fold_case(decode_utf8(a, a_end)), y = fold_case(decode_utf8(b, b_end));
     if (x != y) return x < y ? -1 : 1;
@@ -156,6 +182,8 @@ bool is_dbcs_lead_byte(u8) { return false; }
 int ansi_max_char_size() { return 4; }
 
 int vformat(char* out, int size, const char* pattern, va_list args) {
+  if (size <= 0) return 0;
+  if (size > WVSPRINTF_LIMIT) size = WVSPRINTF_LIMIT;
   int n = vsnprintf(out, size_t(size), pattern, args);
   return n < 0 ? 0 : n >= size ? size - 1 : n;
 }

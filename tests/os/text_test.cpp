@@ -2,33 +2,36 @@
 
 #include <string>
 
+#include "guarded_bytes.h"
 #include "os_test_helpers.h"
-
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 
 namespace {
 
-TEST(Win32Text, OemAndAnsiRoundTripHighBytesInPlace) {
-  char text[] = "x\x82y";
+TEST(OsText, OemAndAnsiRoundTripHighBytesInPlace) {
+  char text[8] = "x\x82y";  // room for an ANSI form longer than the OEM one
   os::oem_to_ansi(text, text, sizeof text);
-  EXPECT_NE(u8(text[1]), 0x82) << "OEM 0x82 is another byte in the ANSI code page";
-  EXPECT_EQ(text[0], 'x');
-  EXPECT_EQ(text[2], 'y');
+  std::string ansi = text;
+  EXPECT_NE(ansi, "x\x82y") << "OEM 0x82 is another character in the ANSI code page";
+  EXPECT_EQ(ansi.front(), 'x');
+  EXPECT_EQ(ansi.back(), 'y');
   os::ansi_to_oem(text, text, sizeof text);
   EXPECT_STREQ(text, "x\x82y");
 }
 
-TEST(Win32Text, OemConversionsStayInsideTheOutput) {
+TEST(OsText, OemConversionsStayInsideTheOutput) {
   char out[4] = {'#', '#', '#', '#'};
   os::oem_to_ansi("abcdef", out, 3);
   EXPECT_STREQ(out, "ab");
   EXPECT_EQ(out[3], '#');
   os::ansi_to_oem("abcdef", out, 1);
   EXPECT_STREQ(out, "");
+  out[0] = '#';
+  os::oem_to_ansi("abc", out, 0);
+  os::ansi_to_oem("abc", out, 0);
+  EXPECT_EQ(out[0], '#') << "no room means nothing is written";
 }
 
-TEST(Win32Text, AnsiAndWideConvertWithTerminatorAndRefuseSmallBuffers) {
+TEST(OsText, AnsiAndWideConvertWithTerminatorAndRefuseSmallBuffers) {
   wchar wide[8];
   ASSERT_TRUE(os::ansi_to_wide("abc", wide, 4));
   EXPECT_EQ(std::u16string(wide), u"abc");
@@ -40,7 +43,7 @@ TEST(Win32Text, AnsiAndWideConvertWithTerminatorAndRefuseSmallBuffers) {
   EXPECT_FALSE(os::wide_to_ansi(u"abcd", narrow, 4));
 
   // A character of the ANSI code page survives the trip through UTF-16.
-  char upper[2] = {};
+  char upper[8] = {};
   os::oem_to_ansi("\x82", upper, sizeof upper);
   ASSERT_TRUE(os::ansi_to_wide(upper, wide, 8));
   EXPECT_GE(wide[0], 0x80);
@@ -48,7 +51,7 @@ TEST(Win32Text, AnsiAndWideConvertWithTerminatorAndRefuseSmallBuffers) {
   EXPECT_STREQ(narrow, upper);
 }
 
-TEST(Win32Text, CompareIgnoresCaseAndHonoursLengths) {
+TEST(OsText, CompareIgnoresCaseAndHonoursLengths) {
   struct Case {
     const char* a;
     int a_len;
@@ -69,30 +72,31 @@ TEST(Win32Text, CompareIgnoresCaseAndHonoursLengths) {
     EXPECT_EQ(os::compare_nocase(c.a, c.a_len, c.b, c.b_len), c.expected) << c.a << " vs " << c.b;
 }
 
-TEST(Win32Text, CompareReadsNothingPastATerminator) {
-  // "ab" ends right before a page that cannot be read.
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  DWORD page = system.dwPageSize;
-  char* memory = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
-  ASSERT_NE(memory, nullptr);
-  ASSERT_NE(VirtualAlloc(memory, page, MEM_COMMIT, PAGE_READWRITE), nullptr);
-  char* text = memory + page - 3;
-  memcpy(text, "ab", 3);
-  EXPECT_EQ(os::compare_nocase(text, 100, "AB", 100), 0);
-  EXPECT_EQ(os::compare_nocase(text, 100, "abc", 100), -1);
-  VirtualFree(memory, 0, MEM_RELEASE);
+TEST(OsText, CompareIgnoresTheCaseOfLettersBeyondAscii) {
+  std::string lower = ansi_of(u"\u00E4rger \u00E9t\u00E9"), upper = ansi_of(u"\u00C4RGER \u00C9T\u00C9");
+  if (wide_of(lower) != u"\u00E4rger \u00E9t\u00E9") GTEST_SKIP() << "the ANSI code page lacks these letters";
+  EXPECT_EQ(os::compare_nocase(lower.c_str(), -1, upper.c_str(), -1), 0);
+  EXPECT_NE(os::compare_nocase(lower.c_str(), -1, ansi_of(u"\u00C4RGER ETE").c_str(), -1), 0);
 }
 
-TEST(Win32Text, CharUpperConvertsOneCharacter) {
+TEST(OsText, CompareReadsNothingPastATerminator) {
+  GuardedBytes text("ab", 3);  // "ab" ends right before a page that cannot be read
+  ASSERT_NE(text.get(), nullptr);
+  EXPECT_EQ(os::compare_nocase(text.get(), 100, "AB", 100), 0);
+  EXPECT_EQ(os::compare_nocase(text.get(), 100, "abc", 100), -1);
+  EXPECT_EQ(os::compare_nocase("abc", 100, text.get(), 100), 1);
+}
+
+TEST(OsText, CharUpperConvertsOneCharacter) {
   EXPECT_EQ(os::char_upper('a'), 'A');
   EXPECT_EQ(os::char_upper('Z'), 'Z');
   EXPECT_EQ(os::char_upper('5'), '5');
   EXPECT_EQ(os::char_upper(0), 0);
 }
 
-TEST(Win32Text, SingleByteCodePageHasNoLeadBytes) {
-  if (os::ansi_max_char_size() > 1) GTEST_SKIP() << "the ANSI code page is multi-byte";
+// UTF-8 has no lead bytes in the double-byte sense either.
+TEST(OsText, OnlyADoubleByteCodePageHasLeadBytes) {
+  if (os::ansi_max_char_size() == 2) GTEST_SKIP() << "the ANSI code page is double-byte";
   for (int c = 0; c < 256; c++) EXPECT_FALSE(os::is_dbcs_lead_byte(u8(c))) << c;
 }
 
@@ -106,12 +110,12 @@ std::string format(int size, const char* pattern, ...) {
   return size > 0 ? std::string(out.c_str()) : std::string();
 }
 
-TEST(Win32Text, FormatterKnowsTheCoreConversions) {
+TEST(OsText, FormatterKnowsTheCoreConversions) {
   EXPECT_EQ(format(64, "%s|%d|%u|%x|%08x|%c", "name", -12, 4000000000u, 0xBEEFu, 0x1Fu, 'q'),
             "name|-12|4000000000|beef|0000001f|q");
 }
 
-TEST(Win32Text, FormatterStaysInsideItsBuffer) {
+TEST(OsText, FormatterStaysInsideItsBuffer) {
   EXPECT_EQ(format(6, "%s", "abcdefgh"), "abcde");
   EXPECT_EQ(format(1, "%s", "abc"), "");
   EXPECT_EQ(format(0, "%s", "abc"), "");

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "os_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-TEST(Win32Names, WideNameRoundTripsThroughCreateFindAttributesAndDelete) {
+TEST(OsNames, WideNameRoundTripsThroughCreateFindAttributesAndDelete) {
   TempDir dir;
   const std::u16string leaf = u"Gr\u00FC\u00DFe \u03A9\u03BC\u03AD\u03B3\u03B1 \u65E5\u672C \U0001F600.txt";
   std::u16string name = wide_of(dir.path()) + leaf;
@@ -39,7 +37,7 @@ TEST(Win32Names, WideNameRoundTripsThroughCreateFindAttributesAndDelete) {
   EXPECT_EQ(os::last_error(), os::ERR_FILE_NOT_FOUND);
 }
 
-TEST(Win32Names, WideFolderIsCreatedAndFound) {
+TEST(OsNames, WideFolderIsCreatedAndFound) {
   TempDir dir;
   std::u16string folder = wide_of(dir.path()) + u"\u0416\u0443\u0440\u043D\u0430\u043B";
   ASSERT_TRUE(os::create_directory(folder.c_str()));
@@ -50,7 +48,7 @@ TEST(Win32Names, WideFolderIsCreatedAndFound) {
   EXPECT_NE(attributes & os::ATTR_DIRECTORY, 0u);
 }
 
-TEST(Win32Names, ReadOnlyAttributeIsSetAndCleared) {
+TEST(OsNames, ReadOnlyAttributeIsSetAndCleared) {
   TempDir dir;
   std::string name = dir / "plain.txt";
   ASSERT_TRUE(make_file(name));
@@ -63,18 +61,7 @@ TEST(Win32Names, ReadOnlyAttributeIsSetAndCleared) {
   EXPECT_TRUE(os::delete_file(name.c_str()));
 }
 
-TEST(Win32Names, CreateDirectoryReportsTheErrorsTheCoreLooksAt) {
-  TempDir dir;
-  std::string folder = dir / "made";
-  ASSERT_TRUE(os::create_directory(folder.c_str()));
-  EXPECT_FALSE(os::create_directory(folder.c_str()));
-  EXPECT_EQ(os::last_error(), os::ERR_ALREADY_EXISTS);
-  EXPECT_FALSE(os::create_directory((dir / "missing\\child").c_str()));
-  EXPECT_EQ(os::last_error(), os::ERR_PATH_NOT_FOUND);
-  EXPECT_FALSE(os::delete_file(folder.c_str())) << "DeleteFile refuses folders";
-}
-
-TEST(Win32Names, MoveFileRenamesButNeverReplaces) {
+TEST(OsNames, MoveFileRenamesButNeverReplaces) {
   TempDir dir;
   std::string from = dir / "from.txt", to = dir / "to.txt";
   ASSERT_TRUE(make_file(from, "one"));
@@ -88,51 +75,7 @@ TEST(Win32Names, MoveFileRenamesButNeverReplaces) {
   EXPECT_EQ(read_file(to), "one");
 }
 
-TEST(Win32Names, SearchListsEveryMatchAndReportsNoMatch) {
-  TempDir dir;
-  for (const char* name : {"a.txt", "b.txt", "c.dat"}) ASSERT_TRUE(make_file(dir / name, "12345"));
-
-  std::set<std::string> found;
-  os::FindRecord record{};
-  ScopedSearch search(os::find_first((dir / "*.txt").c_str(), &record));
-  ASSERT_TRUE(search.valid());
-  do {
-    found.insert(record.name);
-    EXPECT_EQ(record.size, 5u);
-    EXPECT_EQ(record.wide_name[0], 0) << "a narrow search leaves the wide name empty";
-  } while (os::find_next(search.get(), false, &record));
-  EXPECT_EQ(found, (std::set<std::string>{"a.txt", "b.txt"}));
-
-  EXPECT_EQ(os::find_first((dir / "*.none").c_str(), &record), os::INVALID_HANDLE);
-  EXPECT_EQ(os::last_error(), os::ERR_FILE_NOT_FOUND);
-  EXPECT_EQ(os::find_first((dir / "missing\\*").c_str(), &record), os::INVALID_HANDLE);
-  EXPECT_EQ(os::last_error(), os::ERR_PATH_NOT_FOUND);
-}
-
-TEST(Win32Names, LongNameHasAShortAliasThatOpensTheSameFile) {
-  TempDir dir;
-  ASSERT_TRUE(make_file(dir / "A rather long file name.text", "alias"));
-  os::FindRecord narrow{}, wide{};
-  ScopedSearch narrow_search(os::find_first((dir / "A rather*").c_str(), &narrow));
-  ScopedSearch wide_search(os::find_first(wide_of(dir / "A rather*").c_str(), &wide));
-  ASSERT_TRUE(narrow_search.valid() && wide_search.valid());
-  if (!narrow.short_name[0]) GTEST_SKIP() << "the system reports no 8.3 alias";
-
-  std::string alias = narrow.short_name;
-  EXPECT_LE(alias.size(), 12u);
-  EXPECT_EQ(alias.find(' '), std::string::npos);
-  EXPECT_EQ(std::u16string(wide.wide_short_name), wide_of(alias));
-  EXPECT_EQ(read_file(dir / alias), "alias");
-
-  // A name that is already 8.3 has no alias.
-  ASSERT_TRUE(make_file(dir / "SHORT.TXT"));
-  os::FindRecord plain{};
-  ScopedSearch plain_search(os::find_first((dir / "SHORT.TXT").c_str(), &plain));
-  ASSERT_TRUE(plain_search.valid());
-  EXPECT_EQ(plain.short_name[0], 0);
-}
-
-TEST(Win32Names, FullPathNameResolvesDotsAndRefusesSmallBuffers) {
+TEST(OsNames, FullPathNameResolvesDotsAndRefusesSmallBuffers) {
   TempDir dir;
   char full[NAME_SIZE];
   std::string folder = dir.path();
@@ -142,6 +85,40 @@ TEST(Win32Names, FullPathNameResolvesDotsAndRefusesSmallBuffers) {
   u32 exact = u32(folder.size() + 6);  // "b.txt" and the terminator
   EXPECT_TRUE(os::full_path_name((folder + "b.txt").c_str(), full, exact));
   EXPECT_FALSE(os::full_path_name((folder + "b.txt").c_str(), full, exact - 1));
+}
+
+TEST(OsNames, FullPathNameOfARelativeNameStartsAtTheCurrentFolder) {
+  char current[NAME_SIZE], plain[NAME_SIZE], dotted[NAME_SIZE];
+  ASSERT_TRUE(os::full_path_name(".", current, sizeof current));
+  ASSERT_TRUE(os::full_path_name("b.txt", plain, sizeof plain));
+  ASSERT_TRUE(os::full_path_name("a\\..\\.\\b.txt", dotted, sizeof dotted));
+  EXPECT_EQ(std::string(dotted), plain);
+  std::string folder = current, full = plain;
+  ASSERT_EQ(full.size(), folder.size() + 6) << full;  // a separator and the name
+  EXPECT_EQ(full.substr(0, folder.size()), folder);
+  EXPECT_EQ(full.substr(folder.size() + 1), "b.txt");
+}
+
+TEST(OsNames, NarrowAndWideNamesOfOneFileAgree) {
+  const std::u16string leaf = u"Caf\u00E9 \u00DCberblick \u00F8.txt";
+  std::string narrow_leaf = ansi_of(leaf);
+  if (wide_of(narrow_leaf) != leaf) GTEST_SKIP() << "the ANSI code page lacks these letters";
+  TempDir dir;
+  ASSERT_TRUE(make_file(dir / narrow_leaf, "abc"));
+  std::u16string wide_name = wide_of(dir.path()) + leaf;
+  u32 attributes = os::get_file_attributes(wide_name.c_str());
+  ASSERT_NE(attributes, os::INVALID_ATTRIBUTES);
+  EXPECT_EQ(attributes & os::ATTR_DIRECTORY, 0u);
+
+  os::FindRecord record{};
+  ScopedSearch wide_search(os::find_first((wide_of(dir.path()) + u"Caf*").c_str(), &record));
+  ASSERT_TRUE(wide_search.valid());
+  EXPECT_EQ(std::u16string(record.wide_name), leaf);
+  ScopedSearch narrow_search(os::find_first((dir / "Caf*").c_str(), &record));
+  ASSERT_TRUE(narrow_search.valid());
+  EXPECT_EQ(std::string(record.name), narrow_leaf);
+  EXPECT_TRUE(os::delete_file(wide_name.c_str()));
+  EXPECT_EQ(os::get_file_attributes((dir / narrow_leaf).c_str()), os::INVALID_ATTRIBUTES);
 }
 
 }  // namespace

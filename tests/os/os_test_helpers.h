@@ -1,4 +1,4 @@
-// Small helpers for the tests of the Win32 backend.
+// Small helpers for the tests of the os.h contract.
 #pragma once
 
 #include <string>
@@ -37,8 +37,17 @@ inline std::u16string wide_of(const std::string& ansi) {
   return os::ansi_to_wide(ansi.c_str(), buffer, NAME_SIZE) ? std::u16string(buffer) : std::u16string();
 }
 
+inline std::string ansi_of(const std::u16string& wide) {
+  char buffer[NAME_SIZE];
+  return os::wide_to_ansi(wide.c_str(), buffer, NAME_SIZE) ? std::string(buffer) : std::string();
+}
+
 inline os::Handle create_new(const std::string& name) {
   return os::create_file(name.c_str(), os::ACCESS_READ | os::ACCESS_WRITE, os::SHARE_READ, os::CREATE_OR_TRUNCATE, 0);
+}
+
+inline os::Handle open_existing(const std::string& name, u32 access, u32 flags = 0) {
+  return os::create_file(name.c_str(), access, os::SHARE_READ | os::SHARE_WRITE, os::OPEN_ONLY, flags);
 }
 
 // Creates a file holding data; false when it cannot be created.

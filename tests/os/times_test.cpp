@@ -16,7 +16,7 @@ os::FindRecord find_one(const std::string& name) {
   return record;
 }
 
-TEST(Win32Times, SetFileTimeIsReportedBackBySearch) {
+TEST(OsTimes, SetFileTimeIsReportedBackBySearch) {
   TempDir dir;
   std::string name = dir / "timed.txt";
   {
@@ -39,7 +39,7 @@ TEST(Win32Times, SetFileTimeIsReportedBackBySearch) {
   EXPECT_EQ(record.access_time, WINTER);
 }
 
-TEST(Win32Times, LocalTimeConversionsRoundTrip) {
+TEST(OsTimes, LocalTimeConversionsRoundTrip) {
   for (u64 utc : {SUMMER, WINTER}) {
     u64 local = 0, back = 0;
     ASSERT_TRUE(os::file_time_to_local(utc, &local));
@@ -48,7 +48,7 @@ TEST(Win32Times, LocalTimeConversionsRoundTrip) {
   }
 }
 
-TEST(Win32Times, SystemTimeConversionsKeepEveryField) {
+TEST(OsTimes, SystemTimeConversionsKeepEveryField) {
   os::SystemTime t{};
   ASSERT_TRUE(os::file_time_to_system_time(SUMMER, &t));
   EXPECT_EQ(t.year, 2021);

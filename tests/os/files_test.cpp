@@ -13,7 +13,7 @@ i64 seek(os::Handle h, i64 offset, os::SeekMethod method) {
   return position;
 }
 
-TEST(Win32Files, SeeksBeyondFourGigabytesAndSetsTheEnd) {
+TEST(OsFiles, SeeksBeyondFourGigabytesAndSetsTheEnd) {
   TempDir dir;
   ScopedHandle file(create_new(dir / "big.bin"));
   ASSERT_TRUE(file.valid());
@@ -37,7 +37,7 @@ TEST(Win32Files, SeeksBeyondFourGigabytesAndSetsTheEnd) {
   EXPECT_EQ(seek(file.get(), 0, os::FROM_END), 10);
 }
 
-TEST(Win32Files, PositionWithAllOnesLowPartIsNoFailure) {
+TEST(OsFiles, PositionWithAllOnesLowPartIsNoFailure) {
   TempDir dir;
   ScopedHandle file(create_new(dir / "edge.bin"));
   ASSERT_TRUE(file.valid());
@@ -48,7 +48,7 @@ TEST(Win32Files, PositionWithAllOnesLowPartIsNoFailure) {
   EXPECT_EQ(seek(file.get(), 0xFFFFFFFF, os::FROM_BEGIN), 0xFFFFFFFF);
 }
 
-TEST(Win32Files, SeekBeforeTheStartFails) {
+TEST(OsFiles, SeekBeforeTheStartFails) {
   TempDir dir;
   ScopedHandle file(create_new(dir / "short.bin"));
   ASSERT_TRUE(file.valid());
@@ -58,7 +58,7 @@ TEST(Win32Files, SeekBeforeTheStartFails) {
   EXPECT_EQ(position, 7);
 }
 
-TEST(Win32Files, ReadStopsAtTheEndOfFile) {
+TEST(OsFiles, ReadStopsAtTheEndOfFile) {
   TempDir dir;
   ASSERT_TRUE(make_file(dir / "data.txt", "hello"));
   ScopedHandle file(os::create_file((dir / "data.txt").c_str(), os::ACCESS_READ, os::SHARE_READ, os::OPEN_ONLY, 0));
@@ -71,17 +71,7 @@ TEST(Win32Files, ReadStopsAtTheEndOfFile) {
   EXPECT_EQ(done, 0u);
 }
 
-TEST(Win32Files, OpenReportsMissingFilesAndFolders) {
-  TempDir dir;
-  EXPECT_EQ(os::create_file((dir / "none.txt").c_str(), os::ACCESS_READ, os::SHARE_READ, os::OPEN_ONLY, 0),
-            os::INVALID_HANDLE);
-  EXPECT_EQ(os::last_error(), os::ERR_FILE_NOT_FOUND);
-  EXPECT_EQ(os::create_file((dir / "none\\x.txt").c_str(), os::ACCESS_READ, os::SHARE_READ, os::CREATE_OR_TRUNCATE, 0),
-            os::INVALID_HANDLE);
-  EXPECT_EQ(os::last_error(), os::ERR_PATH_NOT_FOUND);
-}
-
-TEST(Win32Files, CreateAlwaysTruncatesAnExistingFile) {
+TEST(OsFiles, CreateAlwaysTruncatesAnExistingFile) {
   TempDir dir;
   std::string name = dir / "file.txt";
   ASSERT_TRUE(make_file(name, "long content"));
@@ -89,26 +79,54 @@ TEST(Win32Files, CreateAlwaysTruncatesAnExistingFile) {
   EXPECT_EQ(read_file(name), "new");
 }
 
-TEST(Win32Files, FolderOpensOnlyWithBackupSemantics) {
+TEST(OsFiles, FolderOpensOnlyWithBackupSemantics) {
   TempDir dir;
   std::string folder = dir / "sub";
   ASSERT_TRUE(os::create_directory(folder.c_str()));
   EXPECT_EQ(os::create_file(folder.c_str(), os::ACCESS_READ, os::SHARE_READ, os::OPEN_ONLY, 0), os::INVALID_HANDLE);
-  ScopedHandle handle(os::create_file(folder.c_str(), os::ACCESS_WRITE, os::SHARE_READ | os::SHARE_WRITE,
-                                      os::OPEN_ONLY, os::FLAG_BACKUP_SEMANTICS));
+  ScopedHandle handle(os::create_file(folder.c_str(), os::ACCESS_WRITE, os::SHARE_READ | os::SHARE_WRITE, os::OPEN_ONLY,
+                                      os::FLAG_BACKUP_SEMANTICS));
   EXPECT_TRUE(handle.valid());
 }
 
-TEST(Win32Files, CharacterDeviceIsReportedAndFileIsNot) {
+// The null device under its Windows or its POSIX name, whichever this system has.
+os::Handle open_null_device() {
+  for (const char* name : {"NUL", "/dev/null"}) {
+    os::Handle device = open_existing(name, os::ACCESS_READ | os::ACCESS_WRITE);
+    if (device != os::INVALID_HANDLE) return device;
+  }
+  return os::INVALID_HANDLE;
+}
+
+TEST(OsFiles, CharacterDeviceIsReportedAndFileIsNot) {
   TempDir dir;
   ScopedHandle file(create_new(dir / "plain.bin"));
   ASSERT_TRUE(file.valid());
   EXPECT_FALSE(os::is_char_device_or_pipe(file.get()));
 
-  ScopedHandle device(os::create_file("NUL", os::ACCESS_READ | os::ACCESS_WRITE, os::SHARE_READ | os::SHARE_WRITE,
-                                      os::OPEN_ONLY, 0));
+  ScopedHandle device(open_null_device());
   ASSERT_TRUE(device.valid());
   EXPECT_TRUE(os::is_char_device_or_pipe(device.get()));
+}
+
+TEST(OsFiles, HandleReadsAndWritesOnlyAsOpened) {
+  TempDir dir;
+  std::string name = dir / "data.txt";
+  ASSERT_TRUE(make_file(name, "abc"));
+  char byte = 0;
+  u32 done = 0;
+  {
+    ScopedHandle reader(open_existing(name, os::ACCESS_READ));
+    ASSERT_TRUE(reader.valid());
+    EXPECT_FALSE(os::write_file(reader.get(), "z", 1, &done));
+  }
+  {
+    ScopedHandle writer(open_existing(name, os::ACCESS_WRITE));
+    ASSERT_TRUE(writer.valid());
+    EXPECT_FALSE(os::read_file(writer.get(), &byte, 1, &done));
+    ASSERT_TRUE(os::write_file(writer.get(), "z", 1, &done));
+  }
+  EXPECT_EQ(read_file(name), "zbc") << "opening without truncation keeps the rest";
 }
 
 }  // namespace

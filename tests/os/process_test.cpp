@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 
@@ -6,7 +7,11 @@
 
 namespace {
 
-TEST(Win32Process, LoadStringReadsTheStringTable) {
+// Programs carry the stub's string table where the build links one in.
+constexpr bool HAS_STRING_TABLE = ZEP_TEST_HAS_STRING_TABLE;
+
+TEST(OsProcess, LoadStringReadsTheStringTable) {
+  if (!HAS_STRING_TABLE) GTEST_SKIP() << "programs on this system carry no string table";
   char text[256];
   EXPECT_EQ(os::load_string(104, text, sizeof text), 31);
   EXPECT_STREQ(text, "The file \"%s\" header is corrupt");
@@ -17,37 +22,50 @@ TEST(Win32Process, LoadStringReadsTheStringTable) {
   EXPECT_STREQ(text, "<ul><li>Press <b>Install</b> button to start extraction.</li><br><br>");
 }
 
-TEST(Win32Process, LoadStringOfMissingIdIsEmptyAndLongTextIsCut) {
+TEST(OsProcess, LoadStringOfMissingIdIsEmpty) {
   char text[8] = "garbage";
   EXPECT_EQ(os::load_string(122, text, sizeof text), 0);
   EXPECT_STREQ(text, "");
+}
+
+TEST(OsProcess, LoadStringCutsLongText) {
+  if (!HAS_STRING_TABLE) GTEST_SKIP() << "programs on this system carry no string table";
+  char text[8] = "garbage";
   EXPECT_EQ(os::load_string(107, text, sizeof text), 7);
   EXPECT_STREQ(text, "Not eno");
 }
 
-TEST(Win32Process, ModuleFileNameIsThisProgramAndNeverCut) {
+TEST(OsProcess, ModuleFileNameIsThisProgramAndNeverCut) {
   char path[NAME_SIZE];
   u32 length = os::module_file_name(path, sizeof path);
   ASSERT_GT(length, 0u);
   std::string name(path, length);
   EXPECT_EQ(name.size(), strlen(path));
-  EXPECT_NE(name.find("win32_backend_tests.exe"), std::string::npos) << name;
+  EXPECT_NE(name.find("os_contract_tests"), std::string::npos) << name;
   EXPECT_NE(os::get_file_attributes(path), os::INVALID_ATTRIBUTES);
+
+  std::string exact(length + 1, '#');
+  EXPECT_EQ(os::module_file_name(&exact[0], length + 1), length);
+  EXPECT_EQ(exact.c_str(), name);
+  std::string one_short(length, '#');
+  EXPECT_EQ(os::module_file_name(&one_short[0], length), 0u);
+  EXPECT_STREQ(one_short.c_str(), "");
 
   char small[8] = "garbage";
   EXPECT_EQ(os::module_file_name(small, sizeof small), 0u);
   EXPECT_STREQ(small, "");
+  EXPECT_EQ(os::module_file_name(small, 0), 0u);
 }
 
-TEST(Win32Process, CommandLineStartsWithTheProgram) {
+TEST(OsProcess, CommandLineStartsWithTheProgram) {
   const char* line = os::command_line();
   ASSERT_NE(line, nullptr);
-  EXPECT_NE(std::string(line).find("win32_backend_tests"), std::string::npos) << line;
+  EXPECT_NE(std::string(line).find("os_contract_tests"), std::string::npos) << line;
 }
 
-TEST(Win32Process, VersionIsOnTheNtLine) { EXPECT_GE(os::nt_major_version(), 5); }
+TEST(OsProcess, VersionIsOnTheNtLine) { EXPECT_GE(os::nt_major_version(), 5); }
 
-TEST(Win32Process, RandomBytesDifferBetweenCalls) {
+TEST(OsProcess, RandomBytesDifferBetweenCalls) {
   u8 a[32] = {}, b[32] = {};
   ASSERT_TRUE(os::random_bytes(a, sizeof a));
   ASSERT_TRUE(os::random_bytes(b, sizeof b));
