@@ -1,18 +1,16 @@
 #include "platform/time_record.h"
 
+#include "platform/calendar.h"
 #include "platform/os.h"
 
 namespace {
-
-const i32 days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // The range SystemTimeToFileTime accepts, checked here because fields come
 // from archive headers and not every system refuses a day such as 02-30.
 bool is_convertible(const TimeRecord& r) {
   if (r.year < 1601 || r.year > 30827 || r.month < 1 || r.month > 12) return false;
-  i32 month_days = days_in_month[r.month - 1] + (r.month == 2 && is_leap_year(r.year));
-  return r.day >= 1 && r.day <= month_days && r.hour >= 0 && r.hour < 24 && r.minute >= 0 && r.minute < 60 &&
-         r.second >= 0 && r.second < 60;
+  return r.day >= 1 && r.day <= days_in_month(r.year, r.month) && r.hour >= 0 && r.hour < 24 && r.minute >= 0 &&
+         r.minute < 60 && r.second >= 0 && r.second < 60;
 }
 
 }  // namespace
@@ -32,8 +30,7 @@ void time_from_filetime(TimeRecord& record, u64 filetime) {
   record.second = st.second;
   record.week_day = st.week_day;
   record.year_day = st.day - 1;
-  for (int m = 1; m < st.month; m++) record.year_day += days_in_month[m - 1];
-  if (st.month > 2 && is_leap_year(st.year)) record.year_day++;
+  for (int m = 1; m < st.month; m++) record.year_day += days_in_month(st.year, m);
 
   st.milliseconds = 0;
   u64 whole_seconds;
@@ -88,5 +85,3 @@ void time_from_dos(TimeRecord& record, u32 dos) {
   record.year = i32(dos >> 25) + 1980;
   record.remainder = 0;
 }
-
-bool is_leap_year(i32 year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }

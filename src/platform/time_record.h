@@ -24,4 +24,3 @@ bool time_is_later(const TimeRecord& a, const TimeRecord& b);
 bool time_is_later_or_equal(const TimeRecord& a, const TimeRecord& b);
 u32 time_to_dos(const TimeRecord& record);
 void time_from_dos(TimeRecord& record, u32 dos);
-bool is_leap_year(i32 year);

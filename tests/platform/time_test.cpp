@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/calendar.h"
 #include "platform/os.h"
 #include "platform/time_record.h"
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/calendar.h"
 #include "platform/os.h"
 
 namespace os {
@@ -40,8 +41,6 @@ void civil_from_days(i64 z, i64* y, unsigned* m, unsigned* d) {
   *y = i64(yoe) + era * 400 + (*m <= 2);
 }
 
-bool is_leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 }  // namespace
 
 bool file_time_to_system_time(u64 time, SystemTime* out) {
@@ -63,12 +62,10 @@ bool file_time_to_system_time(u64 time, SystemTime* out) {
 }
 
 bool system_time_to_file_time(const SystemTime& t, u64* out) {
-  static const unsigned month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 ||
       t.second > 59 || t.milliseconds > 999)
     return false;
-  unsigned days_in_month = month_days[t.month - 1] + (t.month == 2 && is_leap(t.year));
-  if (t.day > days_in_month) return false;
+  if (t.day > days_in_month(t.year, t.month)) return false;
   i64 days = days_from_civil(t.year, t.month, t.day) + DAYS_1601_TO_1970;
   *out = (u64(days) * 86400 + t.hour * 3600u + t.minute * 60u + t.second) * TICKS_PER_SECOND + t.milliseconds * 10000u;
   return true;

@@ -1,13 +1,8 @@
 // FILETIME conversions and the tick count.
+#include "platform/calendar.h"
 #include "platform/win32/win32_convert.h"
 
 namespace os {
-
-namespace {
-
-bool is_leap_year(u32 year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-}  // namespace
 
 bool file_time_to_local(u64 utc, u64* local) {
   FILETIME in = win32_filetime(utc), out;
