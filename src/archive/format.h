@@ -17,8 +17,14 @@ inline void signature(u8* out) {
   for (int i = 0; i < SIGNATURE_SIZE; i++) out[i] = u8(raised[i] - 1);
 }
 
-// The archive starts at offset 0 or is searched within this range.
+// The archive starts at offset 0 or is searched within this range. A
+// sanitizer build of the stub is larger than the range, so such test builds
+// widen it; the shipped stub never does.
+#ifdef ZEP_TEST_SFX_SEARCH_BUFFER
+constexpr u32 SFX_SEARCH_BUFFER = ZEP_TEST_SFX_SEARCH_BUFFER;
+#else
 constexpr u32 SFX_SEARCH_BUFFER = 524288;
+#endif
 constexpr u32 SFX_SEARCH_READ = SFX_SEARCH_BUFFER - 16;
 
 enum BlockType : u8 {
