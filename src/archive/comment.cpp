@@ -21,7 +21,7 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destinatio
   if (head.pack_size_low == 0 && !(head.flags & ENTRY_SPLIT_AFTER)) return true;
 
   DataPipeline pipeline;
-  Decompressor decompressor(pipeline);
+  Decompressor decompressor(pipeline, pipeline);
   if (!destination && output) {
     output->resize(head.unp_size_low);
     pipeline.set_unpack_to_memory(output->data(), head.unp_size_low);
@@ -36,11 +36,10 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destinatio
   pipeline.show_progress = false;
   pipeline.set_files(&archive, destination);
   pipeline.continues_in_next_volume = head.flags & ENTRY_SPLIT_AFTER;
-  decompressor.dest_size = head.unp_size_low;
   if (head.method == METHOD_STORE)
     copy_stored_data(pipeline, head.unp_size_low);
   else
-    decompressor.decode_file(head.unp_ver, false);
+    decompressor.decode_file(head.unp_ver, false, head.unp_size_low);
 
   if (~pipeline.unpacked_crc != head.file_crc) {
     SetExitCode(EXIT_CRC);

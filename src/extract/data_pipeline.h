@@ -5,11 +5,12 @@
 
 #include "crypt/aes.h"
 #include "platform/base.h"
+#include "unpack/streams.h"
 
 class ArchiveReader;
 class File;
 
-class DataPipeline {
+class DataPipeline : public PackedSource, public UnpackedSink {
  public:
   DataPipeline();
   void reset();
@@ -20,8 +21,8 @@ class DataPipeline {
 
   // Bytes placed at buffer (0 when the entry's packed data is used up), or -1
   // when the source is not open or a needed next volume is missing.
-  i32 read_packed(u8* buffer, u32 count);
-  void write_unpacked(const u8* data, u32 count);
+  i32 read_packed(u8* buffer, u32 count) override;
+  void write_unpacked(const u8* data, u32 count) override;
 
   bool to_memory;
   u32 memory_space;

@@ -2,13 +2,13 @@
 
 #include <string.h>
 
-#include "extract/data_pipeline.h"
+#include "archive/format.h"
 #include "platform/memory.h"
 #include "unpack/match_copy.h"
 
 using namespace lz;
 
-Decompressor::Decompressor(DataPipeline& pipeline) : pipeline_(pipeline), input_(pipeline) {
+Decompressor::Decompressor(PackedSource& source, UnpackedSink& sink) : sink_(sink), input_(source) {
   window_ = static_cast<u8*>(mem_alloc(WINDOW_SIZE + WINDOW_SLACK));
   if (!window_) report_out_of_memory();
   // Matches may reach before the first byte written: make them read zeros.
@@ -30,9 +30,10 @@ void Decompressor::reset_for_file(bool solid) {
   written_size_ = 0;
 }
 
-void Decompressor::decode_file(int method_version, bool solid) {
-  if (method_version != 29 && method_version != 36) return;
+void Decompressor::decode_file(int method_version, bool solid, i64 dest_size) {
+  if (method_version != zep::UNPACK_VERSION && method_version != zep::UNPACK_VERSION_SHA_COPY) return;
   reset_for_file(solid);
+  dest_size_ = dest_size;
   if (!input_.refill()) return;
   if ((!solid || !tables_read_) && !read_tables()) return;
   decode_blocks();
@@ -52,7 +53,7 @@ void Decompressor::decode_blocks() {
     if ((free != 0 && free < MAX_MATCH) || window_full) {
       flush_window(window_full);
       window_full = false;
-      if (written_size_ > dest_size) return;
+      if (written_size_ > dest_size_) return;
       free = (flushed_pos_ - win_pos_) & WINDOW_MASK;
     }
     if (block_mode_ == BlockMode::ppm) break;  // PPMd blocks are not decoded yet
@@ -79,7 +80,7 @@ void Decompressor::flush_window(bool full) {
   flushed_pos_ = win_pos_ & WINDOW_MASK;
 }
 
-// The range wraps at the window end: two writes, as the pipeline expects.
+// A range that wraps at the window end goes out in two writes.
 void Decompressor::write_area(u32 from, u32 count) {
   if (from + count > WINDOW_SIZE) {
     write_data(window_ + from, WINDOW_SIZE - from);
@@ -90,9 +91,9 @@ void Decompressor::write_area(u32 from, u32 count) {
 }
 
 void Decompressor::write_data(const u8* data, u32 count) {
-  if (written_size_ < dest_size) {
-    i64 left = dest_size - written_size_;
-    pipeline_.write_unpacked(data, left < count ? u32(left) : count);
+  if (written_size_ < dest_size_) {
+    i64 left = dest_size_ - written_size_;
+    sink_.write_unpacked(data, left < count ? u32(left) : count);
   }
   written_size_ += count;
 }

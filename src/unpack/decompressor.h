@@ -6,24 +6,21 @@
 #include "unpack/bit_input.h"
 #include "unpack/huff_table.h"
 #include "unpack/lz_constants.h"
-
-class DataPipeline;
+#include "unpack/streams.h"
 
 class Decompressor {
  public:
-  explicit Decompressor(DataPipeline& pipeline);
+  Decompressor(PackedSource& source, UnpackedSink& sink);
   ~Decompressor();
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 
-  // Decodes one file's packed data through the pipeline; the caller sets
-  // dest_size first. Versions other than 29 and 36 produce nothing. A solid
+  // Decodes one file's packed data from the source and passes on at most
+  // dest_size bytes (its unpacked size) to the sink. Method versions other
+  // than UNPACK_VERSION and UNPACK_VERSION_SHA_COPY produce nothing. A solid
   // file continues the window, tables and distances of the file before it.
   // Damage is not reported: the caller judges the CRC.
-  void decode_file(int method_version, bool solid);
-
-  // Unpacked size of the current file.
-  i64 dest_size = 0;
+  void decode_file(int method_version, bool solid, i64 dest_size);
 
  private:
   enum class BlockMode { lz, ppm };
@@ -58,7 +55,7 @@ class Decompressor {
   // Passes data on, cut at dest_size; written_size_ counts it all.
   void write_data(const u8* data, u32 count);
 
-  DataPipeline& pipeline_;
+  UnpackedSink& sink_;
   PackedInput input_;
   u8* window_;
 
@@ -77,5 +74,6 @@ class Decompressor {
 
   u32 win_pos_ = 0;
   u32 flushed_pos_ = 0;
+  i64 dest_size_ = 0;
   i64 written_size_ = 0;
 };
