@@ -6,12 +6,12 @@
 #include "unpack/bit_input.h"
 #include "unpack/huff_table.h"
 #include "unpack/lz_constants.h"
+#include "unpack/output_window.h"
 #include "unpack/streams.h"
 
 class Decompressor {
  public:
   Decompressor(PackedSource& source, UnpackedSink& sink);
-  ~Decompressor();
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 
@@ -34,7 +34,7 @@ class Decompressor {
     u32 low_dist_repeat;  // long distances still to reuse prev_low_dist
   };
 
-  void reset_for_file(bool solid);
+  void reset_for_file(bool solid, i64 dest_size);
   // The main loop over the blocks of one file.
   void decode_blocks();
   // Decodes LZ symbols as long as fast_limit and the input margin let the
@@ -48,16 +48,8 @@ class Decompressor {
   // file's data (false).
   bool read_end_of_block();
 
-  // Writes the window from flushed_pos_ to win_pos_, or the whole window
-  // when it is full (win_pos_ has come round to flushed_pos_).
-  void flush_window(bool full);
-  void write_area(u32 from, u32 count);
-  // Passes data on, cut at dest_size; written_size_ counts it all.
-  void write_data(const u8* data, u32 count);
-
-  UnpackedSink& sink_;
   PackedInput input_;
-  u8* window_;
+  OutputWindow output_;
 
   BlockMode block_mode_ = BlockMode::lz;
   bool tables_read_ = false;
@@ -71,9 +63,4 @@ class Decompressor {
   // PPMd escape character; blocks of that type are not decoded yet and end
   // the file's data as damage would.
   u32 ppm_escape_ = 2;
-
-  u32 win_pos_ = 0;
-  u32 flushed_pos_ = 0;
-  i64 dest_size_ = 0;
-  i64 written_size_ = 0;
 };
