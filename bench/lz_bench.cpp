@@ -2,11 +2,10 @@
 // lzbench-style: every engine compresses each corpus file once and decodes
 // its own packed form many times; the median decode time counts.
 //
-// Our decoder runs as in an extraction: through a DataPipeline that reads the
-// packed data from a file in /dev/shm and keeps the CRC-32 of the output.
-// The peers decode with their formats' usual integrity checks: Adler-32 in
-// the zlib format (zlib, libdeflate), the XXH64 frame checksum (zstd) and
-// CRC-64 (xz).
+// Our decoder reads the packed data from memory and, as an extraction does,
+// keeps the CRC-32 of the output on its way to a memory sink. The peers
+// decode with their formats' usual integrity checks: Adler-32 in the zlib
+// format (zlib, libdeflate), the XXH64 frame checksum (zstd) and CRC-64 (xz).
 //
 // Usage: lz_bench [--seconds S] file...   (files from bench/make_corpus.sh)
 #include <libdeflate.h>
@@ -14,7 +13,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -26,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_reader.h"
+#include "archive/format.h"
 #include "crypt/crc32.h"
-#include "extract/data_pipeline.h"
 #include "pack/lz_encoder.h"
 #include "unpack/decompressor.h"
+#include "unpack/memory_streams.h"
 
 namespace {
 
@@ -46,46 +44,53 @@ class Engine {
   virtual ~Engine() = default;
   virtual std::string name() const = 0;
   virtual Bytes compress(const Bytes& data) = 0;
-  // Untimed set-up of a packed form before its decodes.
-  virtual void prepare(const Bytes&) {}
-  // Decodes packed into out, which has exactly the original size.
-  virtual void decompress(const Bytes& packed, u8* out, size_t size) = 0;
+  // Decodes packed into out, which has exactly the original size, or into
+  // a buffer of its own; returns where the output is.
+  virtual const u8* decompress(const Bytes& packed, u8* out, size_t size) = 0;
   // Checks beyond the output itself, after the last decode.
   virtual bool checks_pass(const Bytes&) const { return true; }
   virtual bool is_ours() const { return false; }
 };
 
+// The CRC-32 of the output, kept on its way to memory as an extraction keeps
+// it on its way to a file.
+class CheckedSink : public UnpackedSink {
+ public:
+  void write_unpacked(const u8* data, u32 count) override {
+    crc = crc32_update(crc, data, count);
+    memory.write_unpacked(data, count);
+  }
+
+  MemorySink memory;
+  u32 crc = 0xFFFFFFFF;
+};
+
 class OurLz : public Engine {
  public:
-  explicit OurLz(int level) : level_(level), path_("/dev/shm/zep-lz-bench-" + std::to_string(getpid())) {}
-  ~OurLz() override { unlink(path_.c_str()); }
+  explicit OurLz(int level) : level_(level) {}
   std::string name() const override { return "zep lz -" + std::to_string(level_); }
   Bytes compress(const Bytes& data) override {
     return pack::LzEncoder(level_).encode_file(data.data(), data.size(), false);
   }
-  void prepare(const Bytes& packed) override {
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), packed.size());
-  }
-  void decompress(const Bytes& packed, u8* out, size_t size) override {
-    ArchiveReader source;
-    if (!source.open(path_.c_str(), nullptr)) fail("cannot open the packed file");
-    pipeline_.reset();
-    pipeline_.source = &source;
-    pipeline_.packed_left = i64(packed.size());
-    pipeline_.set_unpack_to_memory(out, u32(size));
-    decompressor_.dest_size = i64(size);
-    decompressor_.decode_file(29, false);
+  // The sink keeps its buffer from one run to the next: only the first run
+  // grows it.
+  const u8* decompress(const Bytes& packed, u8*, size_t size) override {
+    source_.reset(packed.data(), packed.size());
+    sink_.memory.clear();
+    sink_.crc = 0xFFFFFFFF;
+    decompressor_.decode_file(zep::UNPACK_VERSION, false, i64(size));
+    return sink_.memory.data();
   }
   bool checks_pass(const Bytes& data) const override {
-    return pipeline_.unpacked_crc == crc32_update(0xFFFFFFFF, data.data(), data.size());
+    return sink_.memory.size() == data.size() && sink_.crc == crc32_update(0xFFFFFFFF, data.data(), data.size());
   }
   bool is_ours() const override { return true; }
 
  private:
   int level_;
-  std::string path_;
-  DataPipeline pipeline_;
-  Decompressor decompressor_{pipeline_};  // one window for all runs, as in an extraction
+  MemorySource source_;
+  CheckedSink sink_;
+  Decompressor decompressor_{source_, sink_};  // one window for all runs, as in an extraction
 };
 
 class Zlib : public Engine {
@@ -99,10 +104,11 @@ class Zlib : public Engine {
     packed.resize(size);
     return packed;
   }
-  void decompress(const Bytes& packed, u8* out, size_t size) override {
+  const u8* decompress(const Bytes& packed, u8* out, size_t size) override {
     uLongf out_size = uLongf(size);
     if (uncompress(out, &out_size, packed.data(), uLong(packed.size())) != Z_OK || out_size != size)
       fail("zlib decompress");
+    return out;
   }
 
  private:
@@ -122,10 +128,11 @@ class Libdeflate : public Engine {
     if (packed.empty()) fail("libdeflate compress");
     return packed;
   }
-  void decompress(const Bytes& packed, u8* out, size_t size) override {
+  const u8* decompress(const Bytes& packed, u8* out, size_t size) override {
     if (libdeflate_zlib_decompress(decompressor_, packed.data(), packed.size(), out, size, nullptr) !=
         LIBDEFLATE_SUCCESS)
       fail("libdeflate decompress");
+    return out;
   }
 
  private:
@@ -149,8 +156,9 @@ class Zstd : public Engine {
     packed.resize(size);
     return packed;
   }
-  void decompress(const Bytes& packed, u8* out, size_t size) override {
+  const u8* decompress(const Bytes& packed, u8* out, size_t size) override {
     if (ZSTD_decompressDCtx(dctx_, out, size, packed.data(), packed.size()) != size) fail("zstd decompress");
+    return out;
   }
 
  private:
@@ -171,13 +179,14 @@ class Xz : public Engine {
     packed.resize(size);
     return packed;
   }
-  void decompress(const Bytes& packed, u8* out, size_t size) override {
+  const u8* decompress(const Bytes& packed, u8* out, size_t size) override {
     uint64_t memlimit = UINT64_MAX;
     size_t in_pos = 0, out_pos = 0;
     if (lzma_stream_buffer_decode(&memlimit, 0, nullptr, packed.data(), &in_pos, packed.size(), out, &out_pos, size) !=
             LZMA_OK ||
         out_pos != size)
       fail("xz decompress");
+    return out;
   }
 
  private:
@@ -204,18 +213,18 @@ Result measure(Engine& engine, const Bytes& data, double min_seconds) {
   auto start = std::chrono::steady_clock::now();
   Bytes packed = engine.compress(data);
   double encode_time = seconds_since(start);
-  engine.prepare(packed);
 
   Bytes out(data.size());
   engine.decompress(packed, out.data(), out.size());
   std::vector<double> times;
+  const u8* result = nullptr;
   auto first = std::chrono::steady_clock::now();
   while (times.size() < 5 || (seconds_since(first) < min_seconds && times.size() < 31)) {
     auto run = std::chrono::steady_clock::now();
-    engine.decompress(packed, out.data(), out.size());
+    result = engine.decompress(packed, out.data(), out.size());
     times.push_back(seconds_since(run));
   }
-  bool round_trip_ok = out == data && engine.checks_pass(data);
+  bool round_trip_ok = engine.checks_pass(data) && (data.empty() || memcmp(result, data.data(), data.size()) == 0);
 
   std::sort(times.begin(), times.end());
   double mb = double(data.size()) / 1e6;

@@ -23,7 +23,7 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destinatio
   const char* password = archive.password();
   if ((head.flags & ENTRY_ENCRYPTED) && !password[0]) return false;
   DataPipeline pipeline;
-  Decompressor decompressor(pipeline);
+  Decompressor decompressor(pipeline, pipeline);
   pipeline.start_entry(archive, head, password);
   pipeline.hide_progress();
   if (destination) {
@@ -32,11 +32,10 @@ bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destinatio
     output->resize(head.unp_size_low);
     pipeline.write_to_memory(output->data(), head.unp_size_low);
   }
-  decompressor.dest_size = head.unp_size_low;
   if (head.method == METHOD_STORE)
     copy_stored_data(pipeline, head.unp_size_low);
   else
-    decompressor.decode_file(head.unp_ver, false);
+    decompressor.decode_file(head.unp_ver, false, head.unp_size_low);
 
   if (pipeline.unpacked_crc() != head.file_crc) {
     SetExitCode(EXIT_CRC);

@@ -5,12 +5,13 @@
 
 #include "crypt/aes.h"
 #include "platform/base.h"
+#include "unpack/streams.h"
 
 class ArchiveReader;
 class File;
 struct EntryHead;
 
-class DataPipeline {
+class DataPipeline : public PackedSource, public UnpackedSink {
  public:
   // Starts the packed data of the entry whose header source has just read,
   // at source's position: its size, whether it continues in the next volume,
@@ -29,8 +30,8 @@ class DataPipeline {
 
   // Bytes placed at buffer (0 when the entry's packed data is used up), or -1
   // when the source is not open or a needed next volume is missing.
-  i32 read_packed(u8* buffer, u32 count);
-  void write_unpacked(const u8* data, u32 count);
+  i32 read_packed(u8* buffer, u32 count) override;
+  void write_unpacked(const u8* data, u32 count) override;
 
   // The CRC-32 of what was written (complemented, as headers store it).
   u32 unpacked_crc() const { return ~unpacked_crc_; }

@@ -124,8 +124,7 @@ void unpack_entry(ExtractionContext& context, const ExtractOptions& options, Arc
     if (entry.method == METHOD_STORE) {
       copy_stored_data(pipeline, entry.full_unp_size);
     } else {
-      context.decompressor->dest_size = i64(entry.full_unp_size);
-      context.decompressor->decode_file(entry.unp_ver, entry.flags & ENTRY_SOLID);
+      context.decompressor->decode_file(entry.unp_ver, entry.flags & ENTRY_SOLID, i64(entry.full_unp_size));
     }
   }
   if (archive.is_open()) archive.SkipToNextBlock();
@@ -206,7 +205,7 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
 
 }  // namespace
 
-ExtractionContext::ExtractionContext() : decompressor(new Decompressor(pipeline)) {}
+ExtractionContext::ExtractionContext() : decompressor(new Decompressor(pipeline, pipeline)) {}
 
 ExtractionContext::~ExtractionContext() { delete decompressor; }
 

@@ -1,9 +1,8 @@
 #include "unpack/bit_input.h"
 
-#include "extract/data_pipeline.h"
 #include "platform/memory.h"
 
-PackedInput::PackedInput(DataPipeline& pipeline) : pipeline_(pipeline) {
+PackedInput::PackedInput(PackedSource& source) : source_(source) {
   buffer_ = static_cast<u8*>(mem_alloc(BUFFER_SIZE + PADDING));
   if (!buffer_) report_out_of_memory();
   // Stale bytes are part of what a truncated stream decodes to: start from zeros.
@@ -32,7 +31,7 @@ bool PackedInput::refill() {
   }
   // A multiple of 16 keeps the block cipher's requests aligned.
   u32 request = u32(BUFFER_SIZE - input_top) & ~15u;
-  i32 count = pipeline_.read_packed(buffer_ + input_top, request);
+  i32 count = source_.read_packed(buffer_ + input_top, request);
   if (count > 0) input_top += count;
   read_border = input_top - READ_MARGIN;
   return count != -1;

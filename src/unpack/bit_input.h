@@ -1,12 +1,11 @@
 // Most-significant-bit-first reading of the packed stream, and the decoder's
-// 32 KB input buffer that the data pipeline refills.
+// 32 KB input buffer that a packed source refills.
 #pragma once
 
 #include <string.h>
 
 #include "platform/base.h"
-
-class DataPipeline;
+#include "unpack/streams.h"
 
 // A cursor over a byte buffer. It never checks the position against the valid
 // data: its owner guarantees that 4 addressable bytes follow the byte position
@@ -118,14 +117,14 @@ class PackedInput {
   // in bounds (the worst case reaches 2 bytes past the end).
   static constexpr i32 PADDING = 16;
 
-  explicit PackedInput(DataPipeline& pipeline);
+  explicit PackedInput(PackedSource& source);
   ~PackedInput();
   PackedInput(const PackedInput&) = delete;
   PackedInput& operator=(const PackedInput&) = delete;
 
   // Starts a file's packed data: position 0, nothing valid.
   void restart();
-  // Keeps the unread bytes and asks the pipeline for more. False after a read
+  // Keeps the unread bytes and asks the source for more. False after a read
   // failure or when the position has passed the valid data; the end of the
   // packed data is not a failure.
   bool refill();
@@ -135,5 +134,5 @@ class PackedInput {
 
  private:
   u8* buffer_;
-  DataPipeline& pipeline_;
+  PackedSource& source_;
 };

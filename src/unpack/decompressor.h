@@ -6,24 +6,21 @@
 #include "unpack/bit_input.h"
 #include "unpack/huff_table.h"
 #include "unpack/lz_constants.h"
-
-class DataPipeline;
+#include "unpack/output_window.h"
+#include "unpack/streams.h"
 
 class Decompressor {
  public:
-  explicit Decompressor(DataPipeline& pipeline);
-  ~Decompressor();
+  Decompressor(PackedSource& source, UnpackedSink& sink);
   Decompressor(const Decompressor&) = delete;
   Decompressor& operator=(const Decompressor&) = delete;
 
-  // Decodes one file's packed data through the pipeline; the caller sets
-  // dest_size first. Versions other than 29 and 36 produce nothing. A solid
+  // Decodes one file's packed data from the source and passes on at most
+  // dest_size bytes (its unpacked size) to the sink. Method versions other
+  // than UNPACK_VERSION and UNPACK_VERSION_SHA_COPY produce nothing. A solid
   // file continues the window, tables and distances of the file before it.
   // Damage is not reported: the caller judges the CRC.
-  void decode_file(int method_version, bool solid);
-
-  // Unpacked size of the current file.
-  i64 dest_size = 0;
+  void decode_file(int method_version, bool solid, i64 dest_size);
 
  private:
   enum class BlockMode { lz, ppm };
@@ -37,7 +34,7 @@ class Decompressor {
     u32 low_dist_repeat;  // long distances still to reuse prev_low_dist
   };
 
-  void reset_for_file(bool solid);
+  void reset_for_file(bool solid, i64 dest_size);
   // The main loop over the blocks of one file.
   void decode_blocks();
   // Decodes LZ symbols as long as fast_limit and the input margin let the
@@ -51,16 +48,8 @@ class Decompressor {
   // file's data (false).
   bool read_end_of_block();
 
-  // Writes the window from flushed_pos_ to win_pos_, or the whole window
-  // when it is full (win_pos_ has come round to flushed_pos_).
-  void flush_window(bool full);
-  void write_area(u32 from, u32 count);
-  // Passes data on, cut at dest_size; written_size_ counts it all.
-  void write_data(const u8* data, u32 count);
-
-  DataPipeline& pipeline_;
   PackedInput input_;
-  u8* window_;
+  OutputWindow output_;
 
   BlockMode block_mode_ = BlockMode::lz;
   bool tables_read_ = false;
@@ -74,8 +63,4 @@ class Decompressor {
   // PPMd escape character; blocks of that type are not decoded yet and end
   // the file's data as damage would.
   u32 ppm_escape_ = 2;
-
-  u32 win_pos_ = 0;
-  u32 flushed_pos_ = 0;
-  i64 written_size_ = 0;
 };

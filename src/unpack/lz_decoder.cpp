@@ -46,8 +46,8 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
   // then just goes through the main loop's checks.
   const u8* const input_end = in.data() + input_.read_border;
   MatchState m = match_;
-  u8* const window = window_;
-  u32 pos = win_pos_;
+  u8* const window = output_.data();
+  u32 pos = output_.win_pos;
 
   do {
     u32 extra;
@@ -124,13 +124,13 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
     // End of block or filter record: back to the members for the slow path.
     input_.bits.cursor = in.cursor();
     match_ = m;
-    win_pos_ = pos;
+    output_.win_pos = pos;
     // Filter records are not decoded yet; like a rejected record they end the file.
     return symbol == END_OF_BLOCK && read_end_of_block();
   } while (in.next_byte() <= input_end && pos < fast_limit);
 
   input_.bits.cursor = in.cursor();
   match_ = m;
-  win_pos_ = pos;
+  output_.win_pos = pos;
   return true;
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder_harness.h"
 #include "lz_stream_inspector.h"
 #include "pack/lz_encoder.h"
 #include "pack/match_window.h"
+#include "support/decode_rig.h"
 #include "support/random_bytes.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -129,7 +129,8 @@ class RoundTrip {
 
   size_t check(const Bytes& data, bool solid) {
     Bytes packed = encoder_.encode_file(data.data(), data.size(), solid);
-    EXPECT_TRUE(same_bytes(decoder_.decode(packed, data.size(), solid), data)) << "extractor's decoder";
+    std::string decoded = decoder_.decode(packed, i64(data.size()), solid);
+    EXPECT_TRUE(same_bytes(Bytes(decoded.begin(), decoded.end()), data)) << "extractor's decoder";
     Bytes inspected;
     EXPECT_TRUE(inspector_.decode_file(packed, solid, inspected)) << "malformed stream";
     EXPECT_TRUE(same_bytes(inspected, data)) << "inspector";
@@ -140,7 +141,7 @@ class RoundTrip {
 
  private:
   pack::LzEncoder encoder_;
-  DecoderHarness decoder_;
+  DecodeRig decoder_;
   LzStreamInspector inspector_;
 };
 

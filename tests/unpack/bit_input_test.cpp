@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <vector>
 
-#include "archive/archive_reader.h"
-#include "extract/data_pipeline.h"
-#include "support/temp_dir.h"
-#include "support/test_ops.h"
+#include "unpack/memory_streams.h"
 
 TEST(BitReader, PeekAtBitSevenSpansThreeBytes) {
   // 0000000|1  00100011  1111111|0 : one bit, a byte, seven bits.
@@ -26,24 +23,20 @@ TEST(BitReader, PeekAtBitSevenSpansThreeBytes) {
 
 namespace {
 
-// Packed data read from a file of 65,536 bytes through a real pipeline.
+// 65,536 bytes of packed data, all of them offered unless a test offers a part.
 class Refill : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i = 0; i < 65536; i++) data += char(i * 7 % 251);
-    write_file(dir / "packed", data);
-    source.open((dir / "packed").c_str(), nullptr);
-    pipeline.source = &source;
-    pipeline.packed_left = 65536;
+    for (int i = 0; i < 65536; i++) data.push_back(u8(i * 7 % 251));
+    offer(0, 65536);
   }
+  void offer(size_t from, size_t size) { source.reset(data.data() + from, size); }
+  size_t packed_read() const { return data.size() - source.left(); }
   u8 at(i32 position) const { return input.bits.data[position]; }
 
-  TestOps ops;
-  TempDir dir;
-  std::string data;
-  ArchiveReader source;
-  DataPipeline pipeline;
-  PackedInput input{pipeline};
+  std::vector<u8> data;
+  MemorySource source;
+  PackedInput input{source};
 };
 
 }  // namespace
@@ -58,7 +51,7 @@ TEST_F(Refill, MovesUnreadBytesOnlyPastPosition16384) {
   ASSERT_TRUE(input.refill());
   EXPECT_EQ(input.input_top, 32768);
   EXPECT_EQ(input.bits.cursor, 16384u * 8 + 5);
-  EXPECT_EQ(pipeline.packed_read, 32768u);
+  EXPECT_EQ(packed_read(), 32768u);
 
   // One byte further: the unread 16,383 bytes move to the front, the bit
   // position survives, and the request is rounded down to 16,384.
@@ -66,23 +59,23 @@ TEST_F(Refill, MovesUnreadBytesOnlyPastPosition16384) {
   ASSERT_TRUE(input.refill());
   EXPECT_EQ(input.bits.cursor, 5u);
   EXPECT_EQ(input.input_top, 16383 + 16384);
-  EXPECT_EQ(pipeline.packed_read, 32768u + 16384);
-  EXPECT_EQ(at(0), u8(data[16385]));
-  EXPECT_EQ(at(16383), u8(data[32768]));
-  EXPECT_EQ(at(32766), u8(data[32768 + 16383]));
+  EXPECT_EQ(packed_read(), 32768u + 16384);
+  EXPECT_EQ(at(0), data[16385]);
+  EXPECT_EQ(at(16383), data[32768]);
+  EXPECT_EQ(at(32766), data[32768 + 16383]);
 }
 
 TEST_F(Refill, RequestsAreMultiplesOf16) {
-  pipeline.packed_left = 100;
+  offer(0, 100);
   ASSERT_TRUE(input.refill());
   ASSERT_EQ(input.input_top, 100);
-  pipeline.packed_left = 65436;
+  offer(100, 65436);
   ASSERT_TRUE(input.refill());
   EXPECT_EQ(input.input_top, 100 + 32656);
 }
 
 TEST_F(Refill, FailsPastTheValidDataOrOnReadErrorButNotAtTheEnd) {
-  pipeline.packed_left = 40;
+  offer(0, 40);
   ASSERT_TRUE(input.refill());
   input.bits.cursor = 40 * 8;  // exactly at the end: nothing left, still fine
   EXPECT_TRUE(input.refill());
@@ -92,6 +85,6 @@ TEST_F(Refill, FailsPastTheValidDataOrOnReadErrorButNotAtTheEnd) {
   EXPECT_FALSE(input.refill());
 
   input.bits.cursor = 0;
-  source.close();  // the pipeline answers -1
+  source.fails_at_end = true;  // the source answers -1
   EXPECT_FALSE(input.refill());
 }

@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "decode_rig.h"
 #include "lz_stream_writer.h"
 #include "reference_decoder.h"
+#include "support/decode_rig.h"
 
 using namespace lz;
 
@@ -155,7 +155,9 @@ void expect_agreement(std::mt19937& rng, const std::vector<std::vector<u8>>& cha
       reference.decode_file(chain[f], dest, f > 0, version);
       ASSERT_EQ(out.size(), reference.output.size()) << what << " file " << f << " pass " << pass;
       ASSERT_TRUE(out == reference.output) << what << " file " << f << " pass " << pass;
-      ASSERT_EQ(rig.pipeline.unpacked_written, reference.passed_count) << what << " file " << f;
+      ASSERT_EQ(rig.sink.written(), reference.passed_count) << what << " file " << f;
+      // Refills where the reference refills: reads are what the decoder costs its source.
+      ASSERT_EQ(rig.source.read_calls(), reference.read_calls) << what << " file " << f;
     }
   }
 }

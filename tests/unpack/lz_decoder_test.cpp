@@ -1,10 +1,9 @@
-// Hand-built streams for the decoder's edge cases, decoded through a real
-// pipeline.
+// Hand-built streams for the decoder's edge cases.
 #include <gtest/gtest.h>
 
-#include "decode_rig.h"
 #include "lz_stream_writer.h"
 #include "reference_decoder.h"
+#include "support/decode_rig.h"
 
 using namespace lz;
 
@@ -81,7 +80,7 @@ TEST(LzDecoder, DecodesLiteralsAndMatchesUpToTheEndMarker) {
   s.w.literals("not decoded");
   DecodeRig rig;
   EXPECT_EQ(rig.decode(s.packed(), ANY_SIZE), s.expected);
-  EXPECT_EQ(rig.pipeline.unpacked_written, s.expected.size());
+  EXPECT_EQ(rig.sink.written(), s.expected.size());
 }
 
 TEST(LzDecoder, OnlyVersions29And36AreDecoded) {
@@ -215,7 +214,7 @@ TEST(LzDecoder, OutputPastDestSizeIsCutAndStopsAtTheNextFlushCheck) {
   first.w.end_of_file();
   DecodeRig rig;
   EXPECT_EQ(rig.decode(first.packed(), 5), first.expected.substr(0, 5));
-  EXPECT_EQ(rig.pipeline.unpacked_written, 5u);
+  EXPECT_EQ(rig.sink.written(), 5u);
 
   const u32 flush_size = WINDOW_SIZE - (MAX_MATCH - 1);  // the next check flushes
   Script big(false);
@@ -246,6 +245,21 @@ TEST(LzDecoder, StreamWithoutEndMarkerDecodesUntilThePositionPassesTheData) {
   ASSERT_GE(expected.size(), 4u);
   DecodeRig rig;
   EXPECT_EQ(rig.decode(packed, ANY_SIZE), expected);
+}
+
+// A read failure (a missing next volume) stops decoding at the next refill
+// and passes on what was decoded; the end of the data does not stop it.
+TEST(LzDecoder, ReadFailureStopsDecodingWhereTheEndOfTheDataDoesNot) {
+  Script s;
+  s.fill(3000);
+  s.w.end_of_file();
+  DecodeRig rig;
+  EXPECT_EQ(rig.decode(s.packed(), ANY_SIZE), s.expected);
+  rig.source.fails_at_end = true;
+  std::string cut = rig.decode(s.packed(), ANY_SIZE);
+  EXPECT_GT(cut.size(), 0u);
+  EXPECT_LT(cut.size(), s.expected.size());
+  EXPECT_EQ(cut, s.expected.substr(0, cut.size()));
 }
 
 TEST(LzDecoder, EndMarkerDecidesWhetherTheNextSolidFileBringsTables) {
