@@ -34,7 +34,7 @@ void Decompressor::decode_blocks() {
   for (;;) {
     if (input_.bits.byte_position() > input_.read_border && !input_.refill()) break;
     if (!output_.begin_run()) return;
-    if (block_mode_ == BlockMode::ppm) break;  // PPMd blocks are not decoded yet
+    if (block_mode_ == BlockMode::PPM) break;  // PPMd blocks are not decoded yet
     bool more = decode_lz_run(output_.fast_limit());
     output_.end_run();
     if (!more) break;

@@ -23,7 +23,7 @@ class Decompressor {
   void decode_file(int method_version, bool solid, i64 dest_size);
 
  private:
-  enum class BlockMode { lz, ppm };
+  enum class BlockMode { LZ, PPM };
 
   // What LZ matches remember between symbols (and between solid files).
   struct MatchState {
@@ -51,7 +51,7 @@ class Decompressor {
   PackedInput input_;
   OutputWindow output_;
 
-  BlockMode block_mode_ = BlockMode::lz;
+  BlockMode block_mode_ = BlockMode::LZ;
   bool tables_read_ = false;
   HuffTable main_table_;
   HuffTable dist_table_;

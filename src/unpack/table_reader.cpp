@@ -22,10 +22,10 @@ bool Decompressor::read_tables() {
   if (header & 0x8000) {
     // The top bit belongs to a PPMd block header; PPMd blocks are not decoded
     // yet, so the block start fails as on a damaged header.
-    block_mode_ = BlockMode::ppm;
+    block_mode_ = BlockMode::PPM;
     return false;
   }
-  block_mode_ = BlockMode::lz;
+  block_mode_ = BlockMode::LZ;
   match_.prev_low_dist = 0;
   match_.low_dist_repeat = 0;
   // Without the delta bit the new lengths are absolute.
