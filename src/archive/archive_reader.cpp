@@ -21,6 +21,7 @@ void HeaderBuffer::read(size_t n) {
     bytes_.resize(data_size_ + n);
     i32 got = archive_.read(bytes_.data() + data_size_, u32(n));
     if (got > 0) data_size_ += size_t(got);
+    if (size_t(got > 0 ? got : 0) < n) cut_short_ = true;
     return;
   }
   size_t spare = bytes_.size() - data_size_;
@@ -35,6 +36,8 @@ void HeaderBuffer::read(size_t n) {
   i32 got = archive_.read(bytes_.data() + at, u32(needed));
   decrypt_in_place(*cipher_, bytes_.data() + at, int(needed));
   if (got > 0) data_size_ += n;
+  // Encrypted headers are stored padded to whole cipher blocks.
+  if (size_t(got > 0 ? got : 0) < needed) cut_short_ = true;
 }
 
 u8 HeaderBuffer::get1() { return read_pos_ < data_size_ ? bytes_[read_pos_++] : (read_pos_++, 0); }
@@ -104,6 +107,8 @@ bool ArchiveReader::find_signature() {
 
 bool ArchiveReader::VerifyArchive(bool tolerate_bad_archive_head) {
   encrypted_headers_ = false;
+  // Each volume has its own chain of blocks and its own end block.
+  previous_header_damaged_ = entry_continues_ = end_block_seen_ = end_reported_ = false;
   if (read(marker_, SIGNATURE_SIZE) != SIGNATURE_SIZE) return false;
   sfx_offset_ = 0;
   if (!find_signature()) return false;
@@ -111,7 +116,9 @@ bool ArchiveReader::VerifyArchive(bool tolerate_bad_archive_head) {
   ReadNextHeader();
   SkipToNextBlock();
   if (last_header_crc_ != archive_head.head_crc) {
+    // Damage like any other header's, even when the run goes on without it.
     log_error(MSG_ARCHIVE_HEADER_CORRUPT);
+    SetExitCode(EXIT_CRC);
     if (!tolerate_bad_archive_head) return false;
   }
   u16 flags = archive_head.flags;
@@ -128,6 +135,7 @@ bool ArchiveReader::VerifyArchive(bool tolerate_bad_archive_head) {
 
 void ArchiveReader::look_ahead_for_comment() {
   u64 current = current_block_pos_, next = next_block_pos_;
+  bool damaged = previous_header_damaged_, continues = entry_continues_;
   {
     FilePositionGuard guard(*this);
     while (ReadNextHeader() != 0 && current_block_type_ == BLOCK_SERVICE) {
@@ -137,6 +145,8 @@ void ArchiveReader::look_ahead_for_comment() {
   }
   current_block_pos_ = current;
   next_block_pos_ = next;
+  previous_header_damaged_ = damaged;
+  entry_continues_ = continues;
 }
 
 bool ArchiveReader::open_and_verify(const char* name, const wchar* wide_name) {
@@ -161,44 +171,56 @@ int ArchiveReader::fail_broken(const char* name) {
 }
 
 // Reads the prefix, then the rest of the header and its fields by type, then
-// checks an encrypted header and moves the block positions on.
+// checks the header's CRC and moves the block positions on.
 int ArchiveReader::ReadNextHeader() {
+  // Closed after a header that could not be decrypted.
+  if (!is_open()) return 0;
   current_block_pos_ = u64(tell());
-  u64 previous_next = next_block_pos_;
   bool encrypted = encrypted_headers_ && current_block_pos_ >= u64(sfx_offset_) + SIGNATURE_SIZE + ARCHIVE_HEAD_SIZE;
-  if (encrypted && !key_header_cipher()) return 0;
+  if (encrypted) {
+    i32 got = read(header_salt_, SALT_SIZE);
+    if (got <= 0) return end_of_blocks();
+    if (got < SALT_SIZE) return fail_cut_short();
+    key_header_cipher();
+  }
   HeaderBuffer buffer(*this, encrypted ? &header_cipher_ : nullptr);
 
+  // Without the right key an encrypted header is random bytes whose sizes
+  // lead anywhere, so a wrong password and damage are told apart by nothing:
+  // whatever fails there fails as the header's CRC.
   buffer.read(PREFIX_SIZE);
-  if (buffer.data_size() == 0) {
-    warn_if_cut_short(previous_next);
-    return 0;
-  }
+  if (buffer.data_size() == 0 && !encrypted) return end_of_blocks();
+  if (buffer.cut_short()) return encrypted ? fail_encrypted() : fail_cut_short();
   BlockPrefix prefix;
   prefix.head_crc = buffer.get2();
   prefix.type = buffer.get1();
   prefix.flags = buffer.get2();
   prefix.head_size = buffer.get2();
-  if (prefix.head_size < PREFIX_SIZE) return fail_broken("???");
+  if (prefix.head_size < PREFIX_SIZE) return encrypted ? fail_encrypted() : fail_broken("???");
 
   bool short_form =
       prefix.type == BLOCK_OLD_COMMENT || (prefix.type == BLOCK_ARCHIVE && (prefix.flags & ARCHIVE_OLD_COMMENT));
   buffer.read(short_form ? 6 : prefix.head_size - PREFIX_SIZE);
+  if (buffer.cut_short()) return encrypted ? fail_encrypted() : fail_cut_short();
   next_block_pos_ = current_block_pos_ + prefix.head_size;
   u64 packed_size = read_block_fields(buffer, prefix);
   last_header_crc_ = buffer.crc(false);
   current_block_type_ = prefix.type;
+  if (prefix.type == BLOCK_END) end_block_seen_ = true;
 
   if (encrypted) {
     // The header was padded to whole cipher blocks after its salt.
     next_block_pos_ += (buffer.held() - buffer.data_size()) + SALT_SIZE;
-    if (prefix.head_crc != last_header_crc_ && !zero_tail_of_end_block(prefix)) {
-      log_error(MSG_ENCRYPTED_CRC_FAILED, name());
-      close();
-      broken_header_ = true;
-      SetExitCode(EXIT_CRC);
-      return 0;
-    }
+    if (prefix.head_crc != last_header_crc_ && !zero_tail_of_end_block(prefix)) return fail_encrypted();
+  } else {
+    // An entry with an old-style comment has its CRC over the fields only.
+    bool entry = prefix.type == BLOCK_FILE || prefix.type == BLOCK_SERVICE;
+    u16 crc = entry && (prefix.flags & ENTRY_COMMENT) ? buffer.crc(true) : last_header_crc_;
+    // The archive header is judged by VerifyArchive, which may tolerate it.
+    bool archive_head_itself = current_block_pos_ == u64(sfx_offset_) + SIGNATURE_SIZE;
+    bool damaged = prefix.head_crc != crc && !archive_head_itself;
+    if (damaged && !report_damaged_header(prefix)) return 0;
+    previous_header_damaged_ = damaged;
   }
 
   data_position_ = next_block_pos_;
@@ -210,25 +232,59 @@ int ArchiveReader::ReadNextHeader() {
 }
 
 // Each encrypted header has a salt of its own before it.
-bool ArchiveReader::key_header_cipher() {
-  if (read(header_salt_, SALT_SIZE) != SALT_SIZE) return false;
+void ArchiveReader::key_header_cipher() {
   if (!password_[0] && !ask_password(password_, name())) {
     close();
     FatalExit(EXIT_USER_BREAK);
   }
   derive_key(header_cipher_, password_, header_salt_,
              archive_head.encrypt_version >= UNPACK_VERSION_SHA_COPY ? KEY_SHA_ON_COPY : 0);
-  return true;
 }
 
-// No header where one was expected: the end of the file, which is a warning
-// only when a block was announced beyond it.
-void ArchiveReader::warn_if_cut_short(u64 previous_next) {
-  u64 file_length = u64(length());
-  if (current_block_pos_ > file_length || previous_next > file_length) {
+// No header where one was expected: the end of the file. Without the end
+// block that is reported, once, unless the last entry goes on in the next
+// volume. Only a warning: a writer may leave the end block out, and every
+// block read so far was whole.
+int ArchiveReader::end_of_blocks() {
+  if (!end_block_seen_ && !entry_continues_ && !end_reported_) {
     log_error(MSG_UNEXPECTED_END);
     SetExitCode(EXIT_WARNING);
+    end_reported_ = true;
   }
+  return 0;
+}
+
+// The file ends inside a block header: that block, and whatever followed it, is lost.
+int ArchiveReader::fail_cut_short() {
+  if (!end_reported_) log_error(MSG_UNEXPECTED_END);
+  end_reported_ = true;
+  broken_header_ = true;
+  SetExitCode(EXIT_CRC);
+  return 0;
+}
+
+int ArchiveReader::fail_encrypted() {
+  log_error(MSG_ENCRYPTED_CRC_FAILED, name());
+  close();
+  broken_header_ = true;
+  SetExitCode(EXIT_CRC);
+  return 0;
+}
+
+bool ArchiveReader::report_damaged_header(const BlockPrefix& prefix) {
+  broken_header_ = true;
+  SetExitCode(EXIT_CRC);
+  if (prefix.type == BLOCK_FILE) {
+    log_error(MSG_HEADER_CORRUPT, oem_to_ansi_for_display(file_head.name));
+  } else if (prefix.type == BLOCK_SERVICE) {
+    append_text(service_head.name, "- ???", NAME_SIZE);
+    log_error(MSG_HEADER_CORRUPT, service_head.name);
+  } else {
+    log_error(MSG_HEADER_CORRUPT, "???");
+  }
+  // Two damaged headers in a row: the sizes that lead from block to block can
+  // no longer be trusted, and what follows would be read from random bytes.
+  return !previous_header_damaged_;
 }
 
 u64 ArchiveReader::read_block_fields(HeaderBuffer& buffer, const BlockPrefix& prefix) {
@@ -245,20 +301,17 @@ u64 ArchiveReader::read_block_fields(HeaderBuffer& buffer, const BlockPrefix& pr
       EntryHead& entry = is_file ? file_head : service_head;
       static_cast<BlockPrefix&>(entry) = prefix;
       read_entry_head(buffer, entry, is_file);
-      if (buffer.crc(entry.flags & ENTRY_COMMENT) != entry.head_crc) {
-        if (!is_file) append_text(entry.name, "- ???", NAME_SIZE);
-        broken_header_ = true;
-        SetExitCode(EXIT_WARNING);
-        log_error(MSG_HEADER_CORRUPT, oem_to_ansi_for_display(entry.name));
-      }
+      entry_continues_ = entry.flags & ENTRY_SPLIT_AFTER;
       return entry.full_pack_size;
     }
     case BLOCK_END:
+      entry_continues_ = false;
       static_cast<BlockPrefix&>(end_head) = prefix;
       if (prefix.flags & END_DATA_CRC) end_head.data_crc = buffer.get4();
       if (prefix.flags & END_VOLUME_NUMBER) end_head.volume_number = buffer.get2();
       return 0;
     default:
+      entry_continues_ = false;
       return (prefix.flags & BLOCK_HAS_DATA) ? buffer.get4() : 0;
   }
 }
@@ -287,12 +340,14 @@ void ArchiveReader::read_entry_head(HeaderBuffer& buffer, EntryHead& entry, bool
   entry.name_size = buffer.get2();
   entry.attributes = buffer.get4();
   if (entry.flags & ENTRY_LARGE) {
+    entry.unknown_size = false;
     entry.pack_size_high = buffer.get4();
     entry.unp_size_high = buffer.get4();
   } else {
     entry.pack_size_high = 0;
     entry.unp_size_high = 0;
-    if (entry.unp_size_low == 0xFFFFFFFF) {
+    entry.unknown_size = entry.unp_size_low == 0xFFFFFFFF;
+    if (entry.unknown_size) {
       entry.unp_size_low = 0;
       entry.unp_size_high = 0x7FFFFFFF;
     }

@@ -20,6 +20,8 @@ class HeaderBuffer {
   void get_bytes(u8* out, size_t n);
   size_t data_size() const { return data_size_; }
   size_t held() const { return bytes_.size(); }
+  // The archive ended before all the bytes asked for.
+  bool cut_short() const { return cut_short_; }
   // Low 16 bits of the header CRC over bytes 2 .. limit-1.
   u16 crc(bool processed_only) const;
 
@@ -29,6 +31,7 @@ class HeaderBuffer {
   ByteArray bytes_;
   size_t data_size_ = 0;
   size_t read_pos_ = 0;
+  bool cut_short_ = false;
 };
 
 class ArchiveReader : public File {
@@ -47,6 +50,10 @@ class ArchiveReader : public File {
   void verify_or_end(bool tolerate_bad_archive_head);
 
   // Reads the block header at the file position: its size, or 0 at the end or on error.
+  // Every header's CRC is checked; a failure is damage (exit code 3) whatever
+  // the block's type. The file ending inside a header is damage too; ending at
+  // a block boundary before the end block is "Unexpected end of archive", a
+  // warning, since the format lets a writer leave the end block out.
   int ReadNextHeader();
   void SkipToNextBlock();
   int FindBlockOfType(u8 type);
@@ -70,8 +77,13 @@ class ArchiveReader : public File {
 
  private:
   bool find_signature();
-  bool key_header_cipher();
-  void warn_if_cut_short(u64 previous_next);
+  void key_header_cipher();
+  int end_of_blocks();
+  int fail_cut_short();
+  // An encrypted header that fails: wrong password or damage. Closes the archive.
+  int fail_encrypted();
+  // Reports a header whose CRC fails; false when the block chain is lost.
+  bool report_damaged_header(const BlockPrefix& prefix);
   // Takes the fields of the block type; returns the size of the data after the header.
   u64 read_block_fields(HeaderBuffer& buffer, const BlockPrefix& prefix);
   void read_entry_head(HeaderBuffer& buffer, EntryHead& entry, bool is_file);
@@ -96,4 +108,9 @@ class ArchiveReader : public File {
   bool has_comment_ = false;
   bool encrypted_headers_ = false;
   bool broken_header_ = false;
+  bool previous_header_damaged_ = false;
+  // The last entry read goes on in the next volume, so the file may end there.
+  bool entry_continues_ = false;
+  bool end_block_seen_ = false;
+  bool end_reported_ = false;
 };

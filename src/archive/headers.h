@@ -38,6 +38,8 @@ struct EntryHead : BlockPrefix {
   TimeRecord mtime = {}, ctime = {}, atime = {}, arctime = {};
   u64 full_pack_size = 0;
   u64 full_unp_size = 0;
+  // Written from a stream of unknown length: only the CRC can judge the data.
+  bool unknown_size = false;
 
   bool is_directory() const { return (flags & zep::ENTRY_DIRECTORY) == zep::ENTRY_DIRECTORY; }
   bool is_volume_label() const { return host_os <= zep::HOST_WIN32 && (attributes & 0x08); }

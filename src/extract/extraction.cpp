@@ -35,17 +35,44 @@ bool matches_masks(ExtractOptions& options, const char* name) {
 }
 
 // Builds the output names: destination + working name (and the wide forms).
-void make_output_names(ExtractionContext& context, ExtractOptions& options, const char* name, const wchar* wide,
+// False when either does not fit in a name buffer: a name cut short would
+// create some other file.
+bool make_output_names(ExtractionContext& context, ExtractOptions& options, const char* name, const wchar* wide,
                        bool has_wide) {
+  if (strlen(options.dest_path) + strlen(name) >= size_t(NAME_SIZE)) return false;
   copy_text(context.output_name, options.dest_path, NAME_SIZE);
   append_text(context.output_name, name, NAME_SIZE);
   context.output_wide_name[0] = 0;
-  if (!has_wide) return;
+  if (!has_wide) return true;
   if (options.dest_path_wide[0])
     copy_text(context.output_wide_name, options.dest_path_wide, NAME_SIZE);
   else if (!to_wide(options.dest_path, context.output_wide_name, NAME_SIZE))
     context.output_wide_name[0] = 0;
+  if (wide_length(context.output_wide_name) + wide_length(wide) >= size_t(NAME_SIZE)) return false;
   append_text(context.output_wide_name, wide, NAME_SIZE);
+  return true;
+}
+
+// Names the output of an entry to extract, or reports why it has none. A name
+// that leaves nothing below the destination names the destination itself:
+// nothing to create for a folder, a damaged header for a file. A name too
+// long to join to the destination cannot be created.
+bool name_output(ExtractionContext& context, ExtractOptions& options, const EntryHead& entry, const char* name,
+                 const wchar* wide) {
+  if (!name[0]) {
+    if (entry.is_directory()) return false;
+    log_error(MSG_HEADER_CORRUPT, entry.name[0] ? entry.name : "???");
+    SetExitCode(EXIT_CRC);
+    return false;
+  }
+  if (make_output_names(context, options, name, wide, entry.flags & ENTRY_UNICODE)) return true;
+  // The whole name, for the report: both parts fit in twice a name buffer.
+  char whole[2 * NAME_SIZE];
+  copy_text(whole, options.dest_path, sizeof whole);
+  append_text(whole, name, sizeof whole);
+  log_error(entry.is_directory() ? MSG_CANNOT_CREATE_FOLDER : MSG_CANNOT_CREATE, whole);
+  SetExitCode(EXIT_CREATE);
+  return false;
 }
 
 void extract_folder(ExtractionContext& context, ExtractOptions& options, EntryHead& entry) {
@@ -129,13 +156,16 @@ void unpack_entry(ExtractionContext& context, const ExtractOptions& options, Arc
   }
   if (archive.is_open()) archive.SkipToNextBlock();
 
+  // Fewer or more bytes than the header declares is damage as a CRC failure
+  // is, even when the bytes that came check out.
+  bool whole = entry.unknown_size || pipeline.unpacked_written() == entry.full_unp_size;
   bool crc_failed = false;
-  if (!skip_solid && pipeline.unpacked_crc() != entry.file_crc) {
+  if (!skip_solid && (pipeline.unpacked_crc() != entry.file_crc || !whole)) {
     log_error((entry.flags & ENTRY_ENCRYPTED) ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED, name);
     SetExitCode(EXIT_CRC);
     crc_failed = true;
   }
-  // A file that failed its CRC stays open and is deleted with its File.
+  // A file that failed stays open and is deleted with its File.
   if (!test_mode && !crc_failed) {
     if (options.set_mtime) output.set_times(&entry.mtime, nullptr, nullptr);
     output.close();
@@ -152,7 +182,10 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
   char name[NAME_SIZE];
   wchar wide[NAME_SIZE];
   bool matched = take_entry_names(options, entry, name, wide);
-  if (entry.is_volume_label()) return true;
+  if (entry.is_volume_label()) {
+    archive.SkipToNextBlock();
+    return true;
+  }
   if (entry.flags & ENTRY_VERSION) matched = false;
   entry.normalise_attributes();
   context.continues_in_next_volume = entry.flags & ENTRY_SPLIT_AFTER;
@@ -168,9 +201,7 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
       log_error_always(MSG_WRONG_PASSWORD, name);
       return false;
     }
-    make_output_names(context, options, name, wide, entry.flags & ENTRY_UNICODE);
-
-    extract = !skip_solid && !(entry.flags & ENTRY_SPLIT_BEFORE);
+    extract = !skip_solid && !(entry.flags & ENTRY_SPLIT_BEFORE) && name_output(context, options, entry, name, wide);
     if (entry.unp_ver != UNPACK_VERSION && entry.unp_ver != UNPACK_VERSION_SHA_COPY && entry.method != METHOD_STORE) {
       log_error(MSG_UNKNOWN_METHOD, name);
       extract = false;
@@ -178,6 +209,8 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
     }
     if (entry.is_directory()) {
       if (extract) extract_folder(context, options, entry);
+      // A damaged header may call a file with data a folder.
+      archive.SkipToNextBlock();
       return true;
     }
 

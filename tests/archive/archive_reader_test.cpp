@@ -61,10 +61,13 @@ TEST_F(ArchiveReaderTest, BadArchiveHeaderCrcIsReportedAndToleratedOnRequest) {
   bytes.insert(bytes.end(), end.begin(), end.end());
   EXPECT_FALSE(open(bytes).VerifyArchive(false));
   EXPECT_TRUE(ops_.has_error("The archive header is corrupt"));
+  EXPECT_EQ(error_state.exit_code, EXIT_CRC);
 
+  ResetExitCode();
   ArchiveReader tolerant;
   ASSERT_TRUE(tolerant.open(path_.c_str(), nullptr));
   EXPECT_TRUE(tolerant.VerifyArchive(true));
+  EXPECT_EQ(error_state.exit_code, EXIT_CRC);
 }
 
 TEST_F(ArchiveReaderTest, NewerEncryptionVersionIsAWarning) {
@@ -75,7 +78,7 @@ TEST_F(ArchiveReaderTest, NewerEncryptionVersionIsAWarning) {
   EXPECT_EQ(error_state.exit_code, EXIT_WARNING);
 }
 
-TEST_F(ArchiveReaderTest, FileHeaderWithBadCrcIsStillReturnedWithAWarning) {
+TEST_F(ArchiveReaderTest, FileHeaderWithBadCrcIsStillReturnedAsDamage) {
   RawEntry e;
   e.name = bytes_of("docs/a.txt");
   e.data = bytes_of("abc");
@@ -86,7 +89,7 @@ TEST_F(ArchiveReaderTest, FileHeaderWithBadCrcIsStillReturnedWithAWarning) {
   EXPECT_EQ(r.current_block_type(), BLOCK_FILE);
   EXPECT_STREQ(r.file_head.name, "docs\\a.txt");
   EXPECT_TRUE(r.broken_header());
-  EXPECT_EQ(error_state.exit_code, EXIT_WARNING);
+  EXPECT_EQ(error_state.exit_code, EXIT_CRC);
   EXPECT_TRUE(ops_.has_error("The file \"docs\\a.txt\" header is corrupt"));
 }
 
@@ -118,17 +121,99 @@ TEST_F(ArchiveReaderTest, HeaderSizeBelowSevenIsCorrupt) {
   EXPECT_TRUE(ops_.has_error("The file \"???\" header is corrupt"));
 }
 
-TEST_F(ArchiveReaderTest, ArchiveEndingAfterACompleteBlockEndsQuietly) {
-  Bytes bytes = archive_start();
-  Bytes file = stored_file("a.txt", "data");
-  bytes.insert(bytes.end(), file.begin(), file.end());
-  ArchiveReader& r = open(bytes);
-  ASSERT_TRUE(r.VerifyArchive(false));
-  ASSERT_GT(r.ReadNextHeader(), 0);
-  r.SkipToNextBlock();
-  EXPECT_EQ(r.ReadNextHeader(), 0);
-  EXPECT_EQ(error_state.exit_code, 0);
-  EXPECT_TRUE(ops_.errors.empty());
+// Reads every header the way the extraction loop does; the names of the file
+// headers reached, in order.
+std::vector<std::string> walk(ArchiveReader& r) {
+  std::vector<std::string> names;
+  while (r.ReadNextHeader() != 0 && r.current_block_type() != BLOCK_END) {
+    if (r.current_block_type() == BLOCK_FILE) names.push_back(r.file_head.name);
+    r.SkipToNextBlock();
+  }
+  return names;
+}
+
+TEST_F(ArchiveReaderTest, ArchiveEndingBeforeItsEndBlockIsReported) {
+  Bytes a = stored_file("a", "aaa"), b = stored_file("b", "bbb");
+  RawEntry split;
+  split.flags |= ENTRY_SPLIT_AFTER;
+  split.name = bytes_of("s");
+  split.data = bytes_of("first part");
+  struct Case {
+    const char* label;
+    std::vector<Bytes> blocks;
+    size_t cut_from_end;  // bytes taken off the last block
+    bool with_end;
+    int exit_code;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"whole", {a, b}, 0, true, 0, {"a", "b"}},
+      {"at a block boundary", {a, b}, 0, false, EXIT_WARNING, {"a", "b"}},
+      {"inside a header", {a, b}, b.size() - 10, false, EXIT_CRC, {"a"}},
+      {"inside the first prefix", {a}, a.size() - 3, false, EXIT_CRC, {}},
+      {"going on in the next volume", {a, entry_block(split)}, 0, false, 0, {"a", "s"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResetExitCode();
+    ops_.errors.clear();
+    Bytes bytes = archive_start();
+    for (const Bytes& block : c.blocks) bytes.insert(bytes.end(), block.begin(), block.end());
+    bytes.resize(bytes.size() - c.cut_from_end);
+    if (c.with_end) {
+      Bytes end = end_block();
+      bytes.insert(bytes.end(), end.begin(), end.end());
+    }
+    ArchiveReader reader;
+    std::string path = dir_ / "cut.zep";
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(reader.open(path.c_str(), nullptr));
+    ASSERT_TRUE(reader.VerifyArchive(false));
+    EXPECT_EQ(walk(reader), c.names);
+    EXPECT_EQ(reader.ReadNextHeader(), 0);  // asked again: reported once
+    EXPECT_EQ(error_state.exit_code, c.exit_code);
+    size_t reports = c.exit_code ? 1 : 0;
+    EXPECT_EQ(ops_.errors.size(), reports) << (ops_.errors.empty() ? "" : ops_.errors[0]);
+    if (reports) {
+      EXPECT_EQ(ops_.errors[0], "Unexpected end of archive");
+    }
+  }
+}
+
+TEST_F(ArchiveReaderTest, DamagedHeaderOfAnyTypeIsDamage) {
+  struct Case {
+    const char* label;
+    size_t at;  // the byte of b's header that is changed
+    uint8_t mask;
+    std::vector<std::string> names;
+  } cases[] = {
+      // The flag for a data size is still set, so the block is stepped over whole.
+      {"type becomes unknown", 2, 0xFF, {"a", "c"}},
+      {"type becomes old comment", 2, 0x01, {"a", "c"}},
+      {"type becomes service", 2, 0x74 ^ 0x7A, {"a", "c"}},
+      {"type becomes end", 2, 0x74 ^ 0x7B, {"a"}},
+      {"attributes", 28, 0x01, {"a", "b", "c"}},
+      // One byte short: the name is lost, and the next header is read one
+      // byte early; a second damaged header in a row ends the walk.
+      {"header size", 5, 0x01, {"a", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResetExitCode();
+    ops_.errors.clear();
+    Bytes b = stored_file("b", "bbbbbbbbbbbbbbbb");
+    b[c.at] ^= c.mask;
+    Bytes bytes = archive_of({stored_file("a", "aaa"), b, stored_file("c", "ccc")});
+    ArchiveReader reader;
+    std::string path = dir_ / "damaged.zep";
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(reader.open(path.c_str(), nullptr));
+    ASSERT_TRUE(reader.VerifyArchive(false));
+    EXPECT_EQ(walk(reader), c.names);
+    EXPECT_EQ(error_state.exit_code, EXIT_CRC);
+    EXPECT_TRUE(reader.broken_header());
+    ASSERT_FALSE(ops_.errors.empty());
+    EXPECT_NE(ops_.errors[0].find("header is corrupt"), std::string::npos) << ops_.errors[0];
+  }
 }
 
 TEST_F(ArchiveReaderTest, BlockAnnouncingMoreDataThanTheFileHoldsIsAnUnexpectedEnd) {

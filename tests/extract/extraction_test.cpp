@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "../archive/raw_archive.h"
@@ -28,6 +29,12 @@ class ExtractionTest : public ::testing::Test {
     std::string archive = dir_ / "test.zep";
     write_file(archive, std::string(bytes.begin(), bytes.end()));
     run(archive, mask);
+  }
+
+  void extract_bytes(const Bytes& bytes) {
+    std::string archive = dir_ / "test.zep";
+    write_file(archive, std::string(bytes.begin(), bytes.end()));
+    run(archive);
   }
 
   void run(const std::string& archive, const char* mask = "*") {
@@ -84,6 +91,117 @@ TEST_F(ExtractionTest, CrcMismatchDeletesTheOutputAndKeepsTheOthers) {
   EXPECT_EQ(read_file(out("c.txt")), "c");
   EXPECT_EQ(error_state.exit_code, EXIT_CRC);
   EXPECT_TRUE(ops_.has_error("CRC failed in bad.txt"));
+}
+
+TEST_F(ExtractionTest, DeclaredSizeMustMatchTheBytesProduced) {
+  struct Case {
+    const char* label;
+    uint32_t declared;
+    int exit_code;
+    bool kept;
+  } cases[] = {
+      {"matching", 10, 0, true},
+      // The CRC is that of the ten bytes present, so only the size tells.
+      {"more than the data holds", 1000, EXIT_CRC, false},
+      {"unknown, from a stream", 0xFFFFFFFF, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    TestOps ops;
+    RawEntry e;
+    e.name = bytes_of("sized.txt");
+    e.data = bytes_of("ten bytes!");
+    e.unp_size = c.declared;
+    Bytes bytes = archive_of({entry_block(e), stored_file("next.txt", "n")});
+    std::string archive = dir / "t.zep", out = dir / "out/";
+    write_file(archive, std::string(bytes.begin(), bytes.end()));
+    auto options = std::make_unique<ExtractOptions>();
+    options->masks.add("*");
+    options->archives.add(archive.c_str());
+    snprintf(options->dest_path, NAME_SIZE, "%s", backslashed(out).c_str());
+    auto context = std::make_unique<ExtractionContext>();
+    ExtractListedArchives(*context, *options);
+    EXPECT_EQ(error_state.exit_code, c.exit_code) << (ops.errors.empty() ? "" : ops.errors[0]);
+    EXPECT_EQ(path_exists(out + "sized.txt"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(read_file(out + "sized.txt"), "ten bytes!");
+    } else {
+      EXPECT_TRUE(ops.has_error("CRC failed in sized.txt"));
+    }
+    EXPECT_EQ(read_file(out + "next.txt"), "n");
+  }
+}
+
+TEST_F(ExtractionTest, NameTooLongForTheDestinationIsACreateError) {
+  std::string folders;
+  while (folders.size() < NAME_SIZE - 40) folders += "folder678\\";
+  for (const bool is_folder : {false, true}) {
+    SCOPED_TRACE(is_folder ? "folder" : "file");
+    TempDir dir;
+    TestOps ops;
+    std::string name = folders + "longname.txt.exe";
+    ASSERT_LT(name.size(), size_t(NAME_SIZE));  // the name alone is whole; with the destination it is not
+    Bytes bytes = archive_of({is_folder ? folder(name) : stored_file(name, "x"), stored_file("short.txt", "s")});
+    std::string archive = dir / "t.zep", out = dir / "out/";
+    write_file(archive, std::string(bytes.begin(), bytes.end()));
+    auto options = std::make_unique<ExtractOptions>();
+    options->masks.add("*");
+    options->archives.add(archive.c_str());
+    snprintf(options->dest_path, NAME_SIZE, "%s", backslashed(out).c_str());
+    auto context = std::make_unique<ExtractionContext>();
+    ExtractListedArchives(*context, *options);
+    EXPECT_EQ(error_state.exit_code, EXIT_CREATE);
+    ASSERT_EQ(ops.errors.size(), 1u);
+    std::string report = std::string(is_folder ? "Cannot create folder " : "Cannot create ") + backslashed(out);
+    EXPECT_EQ(ops.errors[0].rfind(report, 0), 0u) << ops.errors[0];
+    EXPECT_EQ(read_file(out + "short.txt"), "s");
+    for (const auto& item : std::filesystem::recursive_directory_iterator(out))
+      EXPECT_EQ(item.path().filename().string().find("longna"), std::string::npos) << item.path();
+  }
+}
+
+TEST_F(ExtractionTest, FileWithoutAUsableNameIsDamage) {
+  Bytes cut = archive_start();
+  Bytes first = stored_file("a.txt", "a"), second = stored_file("b.txt", "b");
+  cut.insert(cut.end(), first.begin(), first.end());
+  cut.insert(cut.end(), second.begin(), second.begin() + 20);  // ends inside b's header
+  struct Case {
+    const char* label;
+    Bytes bytes;
+    const char* error;
+  } cases[] = {
+      {"name that leaves nothing", archive_of({stored_file("..\\", "x"), first}),
+       "The file \"..\\\" header is corrupt"},
+      {"header cut short", cut, "Unexpected end of archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ResetExitCode();
+    ops_.errors.clear();
+    extract_bytes(c.bytes);
+    EXPECT_EQ(error_state.exit_code, EXIT_CRC);
+    EXPECT_TRUE(ops_.has_error(c.error)) << (ops_.errors.empty() ? "" : ops_.errors[0]);
+    EXPECT_EQ(read_file(out("a.txt")), "a");
+  }
+}
+
+TEST_F(ExtractionTest, FolderNamingTheDestinationItselfIsLeftAlone) {
+  // The installer extracts into the current folder: an empty destination.
+  mkdir(out("").c_str(), 0755);
+  std::string archive = dir_ / "t.zep";
+  Bytes bytes = archive_of({folder(".."), stored_file("a.txt", "a")});
+  write_file(archive, std::string(bytes.begin(), bytes.end()));
+  std::string previous = std::filesystem::current_path();
+  std::filesystem::current_path(out(""));
+  auto options = std::make_unique<ExtractOptions>();
+  options->masks.add("*");
+  options->archives.add(archive.c_str());
+  auto context = std::make_unique<ExtractionContext>();
+  ExtractListedArchives(*context, *options);
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(error_state.exit_code, 0) << (ops_.errors.empty() ? "" : ops_.errors[0]);
+  EXPECT_EQ(read_file(out("a.txt")), "a");
 }
 
 TEST_F(ExtractionTest, UnknownMethodIsSkippedWithAWarning) {

@@ -89,12 +89,30 @@ def damage_cases():
         block = next(b for b in harness.blocks(data) if b.name == b"b.txt")
         data[block.name_offset + len(block.name) - 1] ^= 0x01  # b.txt becomes b.txu, the CRC no longer fits
 
+    def unknown_type_for_b(data):
+        block = next(b for b in harness.blocks(data) if b.name == b"b.txt")
+        data[block.offset + 2] ^= 0xFF  # a file header no more, and its CRC no longer fits
+
+    def cut_before_c(data):
+        block = next(b for b in harness.blocks(data) if b.name == b"c.txt")
+        del data[block.offset:]
+
+    def b_declares_more(data):
+        block = next(b for b in harness.blocks(data) if b.name == b"b.txt")
+        size = int.from_bytes(data[block.offset + 11:block.offset + 15], "little")
+        data[block.offset + 11:block.offset + 15] = (size * 100).to_bytes(4, "little")
+        harness.fix_header_crc(data, block)
+
     return [
         ("flipped data byte", flip_data_of_b, 3, "CRC failed in b.txt", ["a.txt", "c.txt"], ["b.txt"]),
+        ("flipped block type", unknown_type_for_b, 3, 'The file "???" header is corrupt', ["a.txt", "c.txt"],
+         ["b.txt"]),
+        ("cut at a block boundary", cut_before_c, 1, "Unexpected end of archive", ["a.txt", "b.txt"], ["c.txt"]),
+        ("declared size beyond the data", b_declares_more, 3, "CRC failed in b.txt", ["a.txt", "c.txt"], ["b.txt"]),
         ("data cut short", cut_inside_last_data, 3, "CRC failed in c.txt", ["a.txt", "b.txt"], ["c.txt"]),
         ("last block announces more", announce_more_than_file_holds, 1, "Unexpected end of archive",
          ["a.txt", "b.txt", "c.txt"], []),
-        ("damaged file header", break_header_of_b, 1, 'The file "b.txu" header is corrupt',
+        ("damaged file header", break_header_of_b, 3, 'The file "b.txu" header is corrupt',
          ["a.txt", "c.txt", "b.txu"], ["b.txt"]),
     ]
 

@@ -90,6 +90,31 @@ class Cli(unittest.TestCase):
         self.check([Case(["extract", "-y", "-o", "out", "made.zep"], 0)])
         self.assertEqual(harness.read_text(target), "alpha\n")
 
+    def test_list_and_extract_agree_on_damaged_encrypted_headers(self):
+        self.check([Case(["create", "-q", "--encrypt-headers", "--password-file", "pw.txt", "locked.zep", "-C", "src",
+                          "."], 0)])
+        harness.write(os.path.join(self.work, "wrong.txt"), "wrong\n")
+        with open(os.path.join(self.work, "locked.zep"), "rb") as f:
+            data = f.read()
+        first = 7 + int.from_bytes(data[12:14], "little")  # the first header's salt follows the archive header
+
+        def flipped(at):
+            damaged = bytearray(data)
+            damaged[at] ^= 0xFF
+            return bytes(damaged)
+
+        cases = [
+            ("wrong password", data, "wrong.txt", 3, "CRC failed in the encrypted file"),
+            ("flipped header byte", flipped(first + 8 + 2), "pw.txt", 3, "CRC failed in the encrypted file"),
+            ("cut inside a salt", data[:first + 4], "pw.txt", 3, "Unexpected end of archive"),
+            ("cut after a salt", data[:first + 8], "pw.txt", 3, "CRC failed in the encrypted file"),
+            ("cut at a block boundary", data[:first], "pw.txt", 1, "Unexpected end of archive"),
+        ]
+        for label, archive, password, code, message in cases:
+            harness.write(os.path.join(self.work, "damaged.zep"), archive)
+            self.check([Case([command, "--password-file", password, *options, "damaged.zep"], code, stderr=message)
+                        for command, options in (("list", []), ("extract", ["-o", "out-" + label]))])
+
 
 if __name__ == "__main__":
     ZEP = sys.argv.pop(1)
