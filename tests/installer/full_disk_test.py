@@ -62,10 +62,8 @@ class FullDisk(unittest.TestCase):
     def test_installers(self):
         runs = [("native", TOOLS.native_stub, [])]
         if TOOLS.wine_stub:
-            # A server started outside the limit (or already running) keeps
-            # Wine's own files out of it.
-            subprocess.run(["wineserver", "-p", "30"], env=wine_environment(), stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            # A Wine server started by this run inherits the limit too; it
+            # then keeps its previous registry files, which the run never changes.
             runs.append(("wine", TOOLS.wine_stub, [TOOLS.wine_run]))
         for kind, stub, prefix in runs:
             with self.subTest(runner=kind):
@@ -76,14 +74,6 @@ class FullDisk(unittest.TestCase):
                 result = subprocess.run(prefix + [installer, "-s"], cwd=dest, capture_output=True, text=True,
                                         timeout=600, preexec_fn=limited_file_size)
                 self.assert_failed_cleanly(result, dest)
-
-
-def wine_environment():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(TOOLS.wine_run)))
-    env = dict(os.environ)
-    env.setdefault("WINEPREFIX", os.environ.get("ZEP_WINEPREFIX", os.path.join(root, "build", "wineprefix")))
-    env.update(WINEARCH="win32", WINEDEBUG="-all")
-    return env
 
 
 def main():
