@@ -195,6 +195,13 @@ u32 split_version_suffix(char* name, wchar* wide_name, bool cut) {
   return version;
 }
 
+int folder_count(const char* path) {
+  int count = 0;
+  for (const char* p = path; *p; p = next_char(p))
+    if (*p == '\\') count++;
+  return count;
+}
+
 char* volume_number_position(char* name) {
   char* end = name + strlen(name);
   char* last_digit = end;
