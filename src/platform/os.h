@@ -121,8 +121,11 @@ int ansi_max_char_size();
 
 // ---- process ----
 const char* command_line();
-// GetModuleFileNameA: the length written, 0 on failure.
+// GetModuleFileNameA / W: the length written, 0 on failure or when the name
+// does not fit. The narrow form has '?' for characters outside the ANSI code
+// page; the wide one names the file on the NT line (Windows 9x has none).
 u32 module_file_name(char* out, u32 size);
+u32 module_file_name(wchar* out, u32 size);
 bool set_environment_variable(const char* name, const char* value);
 // GetVersionEx: the major version on the NT line, 0 on Windows 9x.
 int nt_major_version();

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "../archive/raw_archive.h"
+#include "archive/format.h"
 #include "extract/options.h"
+#include "platform/charset.h"
 #include "platform/error_state.h"
 #include "support/links.h"
 #include "support/temp_dir.h"
@@ -203,11 +205,11 @@ TEST_F(ExtractionTest, ModificationTimeAndReadOnlyAttributeAreRestored) {
   EXPECT_FALSE(st.st_mode & S_IWUSR);
 }
 
-// Extracts every entry of archive into dest.
-void extract_into(const std::string& dest, const std::string& archive) {
+// Extracts every entry of archive, given by its narrow and wide name, into dest.
+void extract_into(const std::string& dest, const std::string& archive, const wchar* wide_archive = nullptr) {
   auto options = std::make_unique<ExtractOptions>();
   options->masks.add("*");
-  options->archives.add(archive.c_str());
+  options->archives.add(archive.c_str(), wide_archive);
   snprintf(options->dest_path, NAME_SIZE, "%s", backslashed(dest).c_str());
   auto context = std::make_unique<ExtractionContext>();
   ExtractListedArchives(*context, *options);
@@ -322,6 +324,44 @@ TEST(ExtractionLinks, LinksAtOrAboveTheDestinationAreGoneThrough) {
     extract_into(dir / c.dest, dir / "t.zep");
     EXPECT_EQ(error_state.exit_code, 0);
     EXPECT_EQ(read_file(dir / c.lands), "alpha");
+  }
+}
+
+// One volume: its archive header, one entry and the end block.
+Bytes volume(u16 flags, const Bytes& entry, u16 end_flags) {
+  Bytes out = archive_start(flags);
+  for (const Bytes& block : {entry, end_block(end_flags)}) out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+// The ANSI name of a volume in a folder the code page lacks holds '?' there,
+// as Windows gives it: the next volume is found by the wide name.
+TEST(ExtractionVolumes, NextVolumesAreFoundByTheWideName) {
+  using namespace zep;
+  struct Case {
+    u16 flags;
+    const char* first;
+    const char* next;
+  } cases[] = {
+      {ARCHIVE_VOLUME | ARCHIVE_NEW_NUMBERING, "set.part1.zep", "set.part2.zep"},
+      {ARCHIVE_VOLUME, "setup.exe", "setup.z00"},
+  };
+  const std::string folder = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    TempDir dir;
+    mkdir((dir / folder).c_str(), 0755);
+    write_archive(dir / folder + "/" + c.first, volume(c.flags, stored_file("one.txt", "1"), END_NEXT_VOLUME));
+    write_archive(dir / folder + "/" + c.next, volume(c.flags, stored_file("two.txt", "2"), 0));
+
+    wchar wide[NAME_SIZE];
+    ASSERT_TRUE(to_wide((dir / folder + "\\" + c.first).c_str(), wide, NAME_SIZE));
+    TestOps ops;
+    extract_into(dir / "out/", dir / "??? ????\\" + c.first, wide);
+    EXPECT_EQ(error_state.exit_code, 0);
+    EXPECT_EQ(ops.errors, std::vector<std::string>{});
+    EXPECT_EQ(read_file(dir / "out/one.txt"), "1");
+    EXPECT_EQ(read_file(dir / "out/two.txt"), "2");
   }
 }
 

@@ -275,6 +275,22 @@ class HostileFileSystem(unittest.TestCase):
                 self.assertTrue(os.path.islink(os.path.join(dest, "docs")))
                 self.assertEqual(harness.read_text(os.path.join(dest, "a.txt")), "first file\n")
 
+    def test_installer_in_a_folder_outside_the_ansi_code_page_opens_itself(self):
+        source = self.make_source()
+        expected = harness.snapshot(source)
+        for runner in stub_runners():
+            with self.subTest(runner=runner.kind):
+                work = harness.scratch(self)
+                folder = os.path.join(work, "\u65e5\u672c\u8a9e \u30d5\u30a9\u30eb\u30c0")
+                os.makedirs(folder)
+                stub = TOOLS.native_stub if runner.kind == "native" else TOOLS.wine_stub
+                installer = TOOLS.make_installer(
+                    os.path.join(folder, "\u30bb\u30c3\u30c8\u30a2\u30c3\u30d7.exe"), source, stub)
+                dest = os.path.join(work, "out")
+                code, log = TOOLS.run_installer(installer, dest, runner.kind == "wine", "-s")
+                self.assertEqual(code, 0, log)
+                self.assertEqual(harness.differences(expected, harness.snapshot(dest)), [])
+
 
 def main():
     global TOOLS
