@@ -7,6 +7,16 @@
 
 using namespace zep;
 
+// The next volume's name in both forms, each named by the same rules: on NT
+// the wide one finds volumes whose names the ANSI code page cannot hold. A
+// missing wide form stays missing.
+static void next_names(const char* name, const wchar* wide, bool old_numbering, char* next, wchar* next_wide) {
+  copy_text(next, name, NAME_SIZE);
+  next_volume_name(next, old_numbering);
+  copy_text(next_wide, wide, NAME_SIZE);
+  if (next_wide[0]) next_volume_name(next_wide, old_numbering);
+}
+
 bool SwitchToNextVolume(ArchiveReader& archive) {
   u8 type = archive.current_block_type();
   EntryHead& interrupted = type == BLOCK_SERVICE ? archive.service_head : archive.file_head;
@@ -21,23 +31,27 @@ bool SwitchToNextVolume(ArchiveReader& archive) {
 
   bool old_numbering = !(archive.archive_head.flags & ARCHIVE_NEW_NUMBERING);
   char name[NAME_SIZE + 8];
-  copy_text(name, previous_name, NAME_SIZE);
-  next_volume_name(name, old_numbering);
+  wchar wide[NAME_SIZE + 8];
+  next_names(previous_name, previous_wide, old_numbering, name, wide);
 
-  bool opened = archive.open(name, nullptr);
+  bool opened = archive.open(name, wide);
   for (bool first = true; !opened; first = false) {
     if (first) {
       char candidate[NAME_SIZE + 8];
-      copy_text(candidate, previous_name, NAME_SIZE);
-      next_volume_name(candidate, true);
-      if (archive.open(candidate, nullptr)) {
+      wchar wide_candidate[NAME_SIZE + 8];
+      next_names(previous_name, previous_wide, true, candidate, wide_candidate);
+      if (archive.open(candidate, wide_candidate)) {
         copy_text(name, candidate, NAME_SIZE);
         opened = true;
         break;
       }
     }
+    // The name asked for is the narrow one; once the user gives another, it alone counts.
+    char asked[NAME_SIZE + 8];
+    copy_text(asked, name, NAME_SIZE);
     if (ask_next_volume(name) <= 0) break;
-    opened = archive.open(name, nullptr);
+    if (strcmp(asked, name) != 0) wide[0] = 0;
+    opened = archive.open(name, wide);
   }
 
   if (!opened) {

@@ -6,6 +6,7 @@
 
 char command_tail[NAME_SIZE];
 char module_path[NAME_SIZE];
+wchar module_wide_path[NAME_SIZE];
 
 static bool is_silent_switch(const char* tail) {
   int quotes = 0;
@@ -39,5 +40,8 @@ void scan_command_line(const char* command_line) {
 
 void record_module_path() {
   if (!os::module_file_name(module_path, NAME_SIZE)) module_path[0] = 0;
+  // Empty on Windows 9x, which has no wide form; the file is then opened by the narrow one.
+  if (!os::module_file_name(module_wide_path, NAME_SIZE)) module_wide_path[0] = 0;
+  // The ANSI form, as programs started by the installer have always read it.
   os::set_environment_variable("sfxname", module_path);
 }

@@ -16,7 +16,7 @@
 static void read_script(ByteArray& script) {
   ResetExitCode();
   ArchiveReader archive;
-  if (archive.open_and_verify(module_path, nullptr)) ReadArchiveComment(archive, script, nullptr);
+  if (archive.open_and_verify(module_path, module_wide_path)) ReadArchiveComment(archive, script, nullptr);
 }
 
 int main() {
@@ -25,11 +25,11 @@ int main() {
   record_module_path();
   static DebugLogOps ops;
   set_user_ops(&ops);
-  load_translations(module_path);
+  load_translations(module_path, module_wide_path);
 
   ByteArray script;
   read_script(script);
-  ExtractionRun(module_path);
+  ExtractionRun(module_path, module_wide_path);
 
   clear_password_cache();
   clear_key_cache();

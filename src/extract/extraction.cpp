@@ -80,14 +80,18 @@ void extract_folder(ExtractionContext& context, ExtractOptions& options, EntryHe
   if (options.command == 'T') return;
   char* name = context.output_name;
   wchar* wide = context.output_wide_name;
-  bool existed_as_folder = is_dir_attribute(get_file_attributes(name, wide));
-  bool created = make_dir(name, wide, entry.attributes) == MKDIR_OK;
-  if (!created) {
+  // No link below the destination is gone through; one in the folder's place
+  // is an object like a file there, never a folder to go into.
+  int given_folders = folder_count(options.dest_path);
+  bool reachable = !link_on_the_way(name, wide, given_folders);
+  u32 found = reachable ? get_file_attributes(name, wide) : os::INVALID_ATTRIBUTES;
+  bool existed_as_folder = is_dir_attribute(found) && !is_link_attribute(found);
+  bool created = reachable && make_dir(name, wide, entry.attributes) == MKDIR_OK;
+  if (reachable && !created) {
     u32 attributes = get_file_attributes(name, wide);
-    if (attributes != os::INVALID_ATTRIBUTES && !is_dir_attribute(attributes))
+    if (attributes != os::INVALID_ATTRIBUTES && (!is_dir_attribute(attributes) || is_link_attribute(attributes)))
       CreateOutputFile(options, nullptr, name, entry.dos_time, entry.full_unp_size, nullptr, wide);
-    create_path(name, wide, true);
-    created = make_dir(name, wide, entry.attributes) == MKDIR_OK;
+    created = create_path(name, wide, true, given_folders) && make_dir(name, wide, entry.attributes) == MKDIR_OK;
   }
   if (created) {
     context.service_target_valid = true;
@@ -112,7 +116,7 @@ bool create_output(ExtractionContext& context, ExtractOptions& options, EntryHea
   SetExitCode(EXIT_CREATE);
   if (is_valid_name(name)) return false;
   make_name_usable(name, true);
-  create_path(name, nullptr, true);
+  create_path(name, nullptr, true, folder_count(options.dest_path));
   if (CreateOutputFile(options, &output, name, entry.dos_time, entry.full_unp_size, &skipped, nullptr)) return true;
   report_create_error(name);
   SetExitCode(EXIT_CREATE);

@@ -5,6 +5,7 @@
 #include "platform/dirs.h"
 #include "platform/error_state.h"
 #include "platform/file.h"
+#include "platform/os.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"
@@ -21,8 +22,12 @@ bool CreateOutputFile(ExtractOptions& options, File* output, char* name, u32 dos
   if (!skipped) skipped = &skipped_local;
   *skipped = false;
   bool tried_short_name = false;
+  int given_folders = folder_count(options.dest_path);
 
-  while (file_exists(name, wide_name)) {
+  for (;;) {
+    if (link_on_the_way(name, wide_name, given_folders)) return false;
+    u32 attributes = get_file_attributes(name, wide_name);
+    if (attributes == os::INVALID_ATTRIBUTES) break;
     if (!tried_short_name) {
       tried_short_name = true;
       if (ReplaceInUseFile(name, wide_name)) continue;
@@ -30,12 +35,21 @@ bool CreateOutputFile(ExtractOptions& options, File* output, char* name, u32 dos
     char new_name[NAME_SIZE];
     copy_text(new_name, name, NAME_SIZE);
     ReplaceAnswer answer = ask_replace(new_name, u32(unp_size), dos_time);
-    if (answer == ReplaceAnswer::REPLACE) break;
+    if (answer == ReplaceAnswer::REPLACE) {
+      // A link is replaced itself, never written through.
+      if (is_link_attribute(attributes)) {
+        if (!delete_link(name, wide_name)) return false;
+        if (!output) return true;
+      }
+      break;
+    }
     if (answer == ReplaceAnswer::RENAME) {
-      if (point_to_name(new_name) != new_name)
+      if (point_to_name(new_name) != new_name) {
         copy_text(name, new_name, NAME_SIZE);
-      else
+        given_folders = folder_count(name);  // a path typed by the user is the user's
+      } else {
         replace_name_part(name, new_name);
+      }
       if (wide_name) wide_name[0] = 0;
       continue;
     }
@@ -46,7 +60,7 @@ bool CreateOutputFile(ExtractOptions& options, File* output, char* name, u32 dos
 
   if (output && output->create(name, wide_name)) return true;
   clear_file_attributes(name, wide_name);
-  create_path(name, wide_name, true);
+  if (!create_path(name, wide_name, true, given_folders)) return false;
   return output ? output->create(name, wide_name) : delete_file(name, wide_name);
 }
 

@@ -17,6 +17,10 @@ bool is_dir_attribute(u32 attributes) {
   return attributes != os::INVALID_ATTRIBUTES && (attributes & os::ATTR_DIRECTORY);
 }
 
+bool is_link_attribute(u32 attributes) {
+  return attributes != os::INVALID_ATTRIBUTES && (attributes & os::ATTR_REPARSE_POINT);
+}
+
 bool set_file_attributes(const char* name, const wchar* wide_name, u32 attributes) {
   return use_wide_name(wide_name) ? os::set_file_attributes(wide_name, attributes)
                                   : os::set_file_attributes(name, attributes);
@@ -26,6 +30,14 @@ bool clear_file_attributes(const char* name, const wchar* wide_name) { return se
 
 bool delete_file(const char* name, const wchar* wide_name) {
   return use_wide_name(wide_name) ? os::delete_file(wide_name) : os::delete_file(name);
+}
+
+// A folder link goes as a folder does, so its target is never touched.
+bool delete_link(const char* name, const wchar* wide_name) {
+  u32 attributes = get_file_attributes(name, wide_name);
+  if (!is_link_attribute(attributes)) return false;
+  if (!is_dir_attribute(attributes)) return delete_file(name, wide_name);
+  return use_wide_name(wide_name) ? os::remove_directory(wide_name) : os::remove_directory(name);
 }
 
 MakeDirResult make_dir(const char* name, const wchar* wide_name, u32 attributes) {
@@ -40,9 +52,21 @@ MakeDirResult make_dir(const char* name, const wchar* wide_name, u32 attributes)
 
 namespace {
 
-// The folders on the way, walked by wide units; the narrow name keeps pace
-// one character per unit, for systems that take only the narrow form.
-void create_wide_path(const char* path, const wchar* wide_path) {
+// Calls visit(folder, wide_folder) for every folder on the way to path until
+// it returns false; false then. Folders are walked by wide units when there
+// is a wide name; the narrow name keeps pace one character per unit, for
+// systems that take only the narrow form.
+template <class Visit>
+bool for_each_folder(const char* path, const wchar* wide_path, Visit visit) {
+  if (!wide_path || !wide_path[0]) {
+    for (const char* p = path; *p && p - path < NAME_SIZE; p = next_char(p)) {
+      if (*p != '\\') continue;
+      char folder[NAME_SIZE];
+      copy_text(folder, path, size_t(p - path) + 1);
+      if (!visit(folder, nullptr)) return false;
+    }
+    return true;
+  }
   const char* narrow_end = path;
   for (int i = 0; i < NAME_SIZE && wide_path[i]; i++) {
     if (wide_path[i] == '\\') {
@@ -53,29 +77,31 @@ void create_wide_path(const char* path, const wchar* wide_path) {
         copy_text(folder, path, size_t(narrow_end - path) + 1);
       else if (!to_narrow(wide_folder, folder, NAME_SIZE))
         folder[0] = 0;
-      make_dir(folder, wide_folder, 0);  // existing folders simply fail
+      if (!visit(folder, wide_folder)) return false;
     }
     if (*narrow_end) narrow_end = next_char(narrow_end);
   }
-}
-
-void create_narrow_path(const char* path) {
-  for (const char* p = path; *p && p - path < NAME_SIZE; p = next_char(p)) {
-    if (*p != '\\') continue;
-    char folder[NAME_SIZE];
-    copy_text(folder, path, size_t(p - path) + 1);
-    make_dir(folder, nullptr, 0);
-  }
+  return true;
 }
 
 }  // namespace
 
-void create_path(const char* path, const wchar* wide_path, bool skip_last) {
-  if (wide_path && wide_path[0])
-    create_wide_path(path, wide_path);
-  else
-    create_narrow_path(path);
-  if (!skip_last && !is_path_separator(*point_to_last_char(path))) make_dir(path, wide_path, 0);
+bool link_on_the_way(const char* path, const wchar* wide_path, int given_folders) {
+  int index = 0;
+  return !for_each_folder(path, wide_path, [&](const char* folder, const wchar* wide_folder) {
+    return index++ < given_folders || !is_link_attribute(get_file_attributes(folder, wide_folder));
+  });
+}
+
+bool create_path(const char* path, const wchar* wide_path, bool skip_last, int given_folders) {
+  int index = 0;
+  bool passed = for_each_folder(path, wide_path, [&](const char* folder, const wchar* wide_folder) {
+    if (index++ >= given_folders && is_link_attribute(get_file_attributes(folder, wide_folder))) return false;
+    make_dir(folder, wide_folder, 0);  // existing folders simply fail
+    return true;
+  });
+  if (passed && !skip_last && !is_path_separator(*point_to_last_char(path))) make_dir(path, wide_path, 0);
+  return passed;
 }
 
 void set_dir_times(const char* name, const TimeRecord* modified, const TimeRecord* created,

@@ -6,17 +6,33 @@
 #include "platform/os.h"
 #include "platform/time_record.h"
 
+// Attributes and existence of the object a name gives; a final link is not
+// followed (os::get_file_attributes).
 u32 get_file_attributes(const char* name, const wchar* wide_name);
 bool file_exists(const char* name, const wchar* wide_name);
+// A folder, or a link or junction that stands for one.
 bool is_dir_attribute(u32 attributes);
+// A symbolic link or junction (a reparse point), whatever it leads to.
+bool is_link_attribute(u32 attributes);
 bool set_file_attributes(const char* name, const wchar* wide_name, u32 attributes);
 bool clear_file_attributes(const char* name, const wchar* wide_name);
 bool delete_file(const char* name, const wchar* wide_name);
+// Removes a link or junction itself, to a file or to a folder; false for anything else.
+bool delete_link(const char* name, const wchar* wide_name);
 
 enum MakeDirResult { MKDIR_OK = 0, MKDIR_ERROR = 1, MKDIR_BAD_PATH = 2 };
 MakeDirResult make_dir(const char* name, const wchar* wide_name, u32 attributes);
-// Creates every folder on the way; with skip_last the last component is a file.
-void create_path(const char* path, const wchar* wide_path, bool skip_last);
+
+// The folders on the way to path are those before each backslash. The first
+// given_folders of them are the destination's, passed whatever they are (a
+// link there is the user's choice); beyond them a link or junction is never
+// gone through, so that nothing lands outside the destination.
+
+// Whether a folder on the way to path beyond the given ones is a link.
+bool link_on_the_way(const char* path, const wchar* wide_path, int given_folders);
+// Creates every folder on the way; with skip_last the last component is a
+// file. False when it stopped at a link beyond the given folders.
+bool create_path(const char* path, const wchar* wide_path, bool skip_last, int given_folders);
 void set_dir_times(const char* name, const TimeRecord* modified, const TimeRecord* created, const TimeRecord* accessed);
 
 struct FindData {

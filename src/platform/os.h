@@ -55,14 +55,22 @@ constexpr u32 ATTR_DIRECTORY = 0x10;
 constexpr u32 ATTR_ARCHIVE = 0x20;
 constexpr u32 ATTR_REPARSE_POINT = 0x400;
 
+// The attributes of the object the name gives; a final symbolic link or
+// junction is not followed: it shows as ATTR_REPARSE_POINT, with
+// ATTR_DIRECTORY when it stands for a folder, and exists even when dangling.
 u32 get_file_attributes(const char* name);
 u32 get_file_attributes(const wchar* name);
 bool set_file_attributes(const char* name, u32 attributes);
 bool set_file_attributes(const wchar* name, u32 attributes);
+// DeleteFile: a file, or a file link itself; folders and folder links are refused.
 bool delete_file(const char* name);
 bool delete_file(const wchar* name);
 bool create_directory(const char* name);
 bool create_directory(const wchar* name);
+// RemoveDirectory: an empty folder, or a folder link or junction itself,
+// never what it leads to.
+bool remove_directory(const char* name);
+bool remove_directory(const wchar* name);
 bool move_file(const char* from, const char* to);
 // GetFullPathNameA: false when the result does not fit.
 bool full_path_name(const char* name, char* out, u32 size);
@@ -113,8 +121,11 @@ int ansi_max_char_size();
 
 // ---- process ----
 const char* command_line();
-// GetModuleFileNameA: the length written, 0 on failure.
+// GetModuleFileNameA / W: the length written, 0 on failure or when the name
+// does not fit. The narrow form has '?' for characters outside the ANSI code
+// page; the wide one names the file on the NT line (Windows 9x has none).
 u32 module_file_name(char* out, u32 size);
+u32 module_file_name(wchar* out, u32 size);
 bool set_environment_variable(const char* name, const char* value);
 // GetVersionEx: the major version on the NT line, 0 on Windows 9x.
 int nt_major_version();

@@ -195,36 +195,80 @@ u32 split_version_suffix(char* name, wchar* wide_name, bool cut) {
   return version;
 }
 
-char* volume_number_position(char* name) {
-  char* end = name + strlen(name);
-  char* last_digit = end;
+int folder_count(const char* path) {
+  int count = 0;
+  for (const char* p = path; *p; p = next_char(p))
+    if (*p == '\\') count++;
+  return count;
+}
+
+namespace {
+
+// The narrow and wide forms of the steps that volume naming takes.
+size_t length_of(const char* text) { return strlen(text); }
+size_t length_of(const wchar* text) { return wide_length(text); }
+char* name_part(char* path) { return point_to_name(path); }
+wchar* name_part(wchar* path) { return point_to_name_wide(path); }
+char* extension_of(char* path) { return get_extension(path); }
+wchar* extension_of(wchar* path) {
+  wchar* dot = nullptr;
+  for (wchar* p = point_to_name_wide(path); *p; p++)
+    if (*p == '.') dot = p;
+  return dot;
+}
+
+// Writes an ASCII text, terminator included.
+template <class C>
+void put_ascii(C* at, const char* text) {
+  for (;; text++) {
+    *at++ = C(*text);
+    if (!*text) return;
+  }
+}
+
+// Whether the extension after dot is the ASCII extension given, letter case ignored.
+template <class C>
+bool extension_equals(const C* dot, const char* extension) {
+  const C* p = dot + 1;
+  for (; *extension; p++, extension++) {
+    C c = *p >= 'A' && *p <= 'Z' ? C(*p + ('a' - 'A')) : *p;
+    if (c != C(*extension)) return false;
+  }
+  return !*p;
+}
+
+template <class C>
+C* number_position(C* name) {
+  C* end = name + length_of(name);
+  C* last_digit = end;
   while (last_digit > name && !is_digit(last_digit[-1])) last_digit--;
   last_digit = last_digit > name ? last_digit - 1 : name;
 
-  char* before_run = last_digit;
+  C* before_run = last_digit;
   while (before_run > name && is_digit(*before_run)) before_run--;
 
   // In "name.part2_01.zep" the volume number is the 2, not the 01.
-  const char* first_dot = find_char(point_to_name(name), '.');
-  for (char* q = before_run; q > name && *q != '.'; q--)
+  const C* first_dot = find(name_part(name), C('.'));
+  for (C* q = before_run; q > name && *q != '.'; q--)
     if (is_digit(*q)) return first_dot && first_dot < q ? q : last_digit;
   return last_digit;
 }
 
-void next_volume_name(char* name, bool old_numbering) {
-  char* ext = get_extension(name);
+template <class C>
+void next_name(C* name, bool old_numbering) {
+  C* ext = extension_of(name);
   if (!ext) {
-    strcat(name, ".zep");
-    ext = get_extension(name);
+    ext = name + length_of(name);
+    put_ascii(ext, ".zep");
   }
-  if (!ext[1] || extension_is(name, "exe") || extension_is(name, "sfx")) strcpy(ext + 1, "zep");
+  if (!ext[1] || extension_equals(ext, "exe") || extension_equals(ext, "sfx")) put_ascii(ext + 1, "zep");
 
   if (!old_numbering) {
-    char* p = volume_number_position(name);
+    C* p = number_position(name);
     while (*p == '9') {
       *p = '0';
       if (p == name || !is_digit(p[-1])) {
-        memmove(p + 1, p, strlen(p) + 1);  // one more digit: 9 -> 10
+        memmove(p + 1, p, (length_of(p) + 1) * sizeof(C));  // one more digit: 9 -> 10
         *p = '1';
         return;
       }
@@ -236,15 +280,23 @@ void next_volume_name(char* name, bool old_numbering) {
 
   // name.zep, name.z00, name.z01 ... name.z99, name.{00 ...
   if (!is_digit(ext[2]) || !is_digit(ext[3])) {
-    strcpy(ext + 2, "00");
+    put_ascii(ext + 2, "00");
     return;
   }
-  for (char* p = ext + 3;; p--) {
+  for (C* p = ext + 3;; p--) {
     if (p == ext + 1) {
-      *p = *p == '9' ? 'A' : char(*p + 1);
+      *p = *p == '9' ? C('A') : C(*p + 1);
       return;
     }
     if (++*p <= '9') return;
     *p = '0';
   }
 }
+
+}  // namespace
+
+char* volume_number_position(char* name) { return number_position(name); }
+
+void next_volume_name(char* name, bool old_numbering) { next_name(name, old_numbering); }
+
+void next_volume_name(wchar* name, bool old_numbering) { next_name(name, old_numbering); }

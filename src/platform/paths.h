@@ -35,6 +35,13 @@ const char* safe_relative_path(const char* path, char* dest);
 const wchar* safe_relative_path_wide(const wchar* path, wchar* dest);
 u32 split_version_suffix(char* name, wchar* wide_name, bool cut);
 
-// The name of the next volume, in place; the buffer needs room for 5 more characters.
+// The folders that path names on its way, as create_path walks them: one
+// per backslash, the separator that output names are built with.
+int folder_count(const char* path);
+
+// The name of the next volume, in place; the buffer needs room for 5 more
+// characters. Both forms follow the same rules, so the wide name of a volume
+// leads to the wide name of the next one.
 void next_volume_name(char* name, bool old_numbering);
+void next_volume_name(wchar* name, bool old_numbering);
 char* volume_number_position(char* name);

@@ -133,11 +133,9 @@ const char* builtin_text(int id) {
 
 }  // namespace
 
-void load_translations(const char* module_path) {
-  char name[NAME_SIZE];
-  copy_text(name, module_path, NAME_SIZE);
+void load_translations(const char* module_path, const wchar* module_wide_path) {
   File file;
-  if (!file.open(name, nullptr, false, true)) return;
+  if (!file.open(module_path, module_wide_path, false, true)) return;
   i64 marker_position = 0;
   if (!find_marker(file, &marker_position)) return;
   file.seek(marker_position, os::FROM_BEGIN);

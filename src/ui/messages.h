@@ -11,8 +11,9 @@ const char* load_message(int id);
 // argument, into out (FORMAT_LIMIT bytes). False when the text is empty.
 bool format_message(char* out, MessageId id, const char* argument);
 
-// Reads the translation block "***messages**" from the program file, if any.
-void load_translations(const char* module_path);
+// Reads the translation block "***messages**" from the program file, if any,
+// by its wide name where there is one (see use_wide_name).
+void load_translations(const char* module_path, const wchar* module_wide_path);
 void free_translations();
 // Writes the translation of source (or source itself) into out (256 bytes).
 // type is 's' for string-table texts and '$' for dialog texts.

@@ -1,5 +1,7 @@
 #include "extract/extraction.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,8 +9,11 @@
 #include <memory>
 
 #include "../archive/raw_archive.h"
+#include "archive/format.h"
 #include "extract/options.h"
+#include "platform/charset.h"
 #include "platform/error_state.h"
+#include "support/links.h"
 #include "support/temp_dir.h"
 #include "support/test_ops.h"
 
@@ -316,6 +321,166 @@ TEST_F(ExtractionTest, ModificationTimeAndReadOnlyAttributeAreRestored) {
   ASSERT_EQ(stat(out("ro.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 315532800);
   EXPECT_FALSE(st.st_mode & S_IWUSR);
+}
+
+// Extracts every entry of archive, given by its narrow and wide name, into dest.
+void extract_into(const std::string& dest, const std::string& archive, const wchar* wide_archive = nullptr) {
+  auto options = std::make_unique<ExtractOptions>();
+  options->masks.add("*");
+  options->archives.add(archive.c_str(), wide_archive);
+  snprintf(options->dest_path, NAME_SIZE, "%s", backslashed(dest).c_str());
+  auto context = std::make_unique<ExtractionContext>();
+  ExtractListedArchives(*context, *options);
+}
+
+void write_archive(const std::string& path, const Bytes& bytes) {
+  write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// What a folder holds: every name below it with its kind or content, and
+// the mode and time of files, so that a test sees any change.
+std::string listing(const std::string& folder) {
+  std::string out;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return "(missing)";
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name, path = folder + "/" + name;
+    struct stat st;
+    if (name == "." || name == ".." || lstat(path.c_str(), &st) != 0) continue;
+    out += name + (S_ISDIR(st.st_mode) ? "/{" + listing(path) + "}" : "=" + read_file(path)) + " mode " +
+           std::to_string(st.st_mode & 07777) + " time " + std::to_string(st.st_mtime) + "; ";
+  }
+  closedir(dir);
+  return out;
+}
+
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Links already in the destination: the last part of a name is never
+// followed, and no link below the destination is gone through.
+TEST(ExtractionLinks, NothingIsWrittenThroughALinkInTheDestination) {
+  const ReplaceAnswer REPLACE = ReplaceAnswer::REPLACE, SKIP = ReplaceAnswer::SKIP;
+  struct Case {
+    const char* link;    // in the destination
+    const char* target;  // what it leads to: the folder "outside" beside the destination, or a name in it
+    std::vector<Bytes> entries;
+    ReplaceAnswer answer;
+    int exit_code;
+    std::vector<std::string> errors;  // what cannot be created, below the destination
+    const char* result;               // "name=content" of a file in the destination; null: the link stays
+  } cases[] = {
+      // Folder links on the way.
+      {"a", "outside", {stored_file("a\\x", "new")}, REPLACE, EXIT_CREATE, {"a\\x"}, nullptr},
+      {"a", "outside", {folder("a\\b")}, REPLACE, EXIT_CREATE, {"folder a\\b"}, nullptr},
+      // Folder links in the place of a folder or a file.
+      {"a", "outside", {folder("a"), stored_file("a\\x", "new")}, REPLACE, 0, {}, "a/x=new"},
+      {"a", "outside", {folder("a"), stored_file("a\\x", "new")}, SKIP, EXIT_CREATE, {"folder a", "a\\x"}, nullptr},
+      {"a", "outside", {stored_file("a", "new")}, REPLACE, 0, {}, "a=new"},
+      // File links, leading somewhere or nowhere; skipping the only entry extracts nothing.
+      {"v.txt", "outside/t.txt", {stored_file("v.txt", "new")}, REPLACE, 0, {}, "v.txt=new"},
+      {"v.txt", "outside/t.txt", {stored_file("v.txt", "new")}, SKIP, EXIT_WARNING, {}, nullptr},
+      {"v.txt", "outside/none.txt", {stored_file("v.txt", "new")}, REPLACE, 0, {}, "v.txt=new"},
+      {"v.txt", "outside/none.txt", {stored_file("v.txt", "new")}, SKIP, EXIT_WARNING, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " -> " + c.target + (c.answer == REPLACE ? ", replace" : ", skip"));
+    TempDir dir;
+    std::string out = dir / "out/", outside = dir / "outside";
+    mkdir(out.c_str(), 0755);
+    mkdir(outside.c_str(), 0755);
+    write_file(outside + "/t.txt", "target");
+    chmod((outside + "/t.txt").c_str(), 0444);
+    const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, (outside + "/t.txt").c_str(), old_times, 0);
+    ASSERT_TRUE(make_link(out + c.link, dir / c.target, std::string(c.target) == "outside"));
+    const std::string before = listing(outside);
+
+    TestOps ops;
+    ops.replace_answer = c.answer;
+    write_archive(dir / "t.zep", archive_of(c.entries));
+    extract_into(out, dir / "t.zep");
+
+    EXPECT_EQ(listing(outside), before);
+    EXPECT_EQ(error_state.exit_code, c.exit_code);
+    std::vector<std::string> expected_errors;
+    for (const std::string& name : c.errors) {
+      bool is_folder = name.rfind("folder ", 0) == 0;
+      expected_errors.push_back(std::string("Cannot create ") + (is_folder ? "folder " : "") + backslashed(out) +
+                                name.substr(is_folder ? 7 : 0));
+    }
+    EXPECT_EQ(ops.errors, expected_errors);
+    EXPECT_EQ(is_link(out + c.link), !c.result);
+    if (c.result) {
+      std::string result = c.result;
+      size_t equals = result.find('=');
+      EXPECT_EQ(read_file(out + result.substr(0, equals)), result.substr(equals + 1));
+    }
+  }
+}
+
+// Links at or above the destination folder are the user's choice.
+TEST(ExtractionLinks, LinksAtOrAboveTheDestinationAreGoneThrough) {
+  struct Case {
+    const char* link;   // made in the test folder, leading to "real"
+    const char* dest;   // below the test folder
+    const char* lands;  // where a.txt lands, below the test folder
+  } cases[] = {
+      {"linked", "linked/", "real/docs/a.txt"},
+      {"up", "up/out/", "real/out/docs/a.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dest);
+    TempDir dir;
+    mkdir((dir / "real").c_str(), 0755);
+    ASSERT_TRUE(make_link(dir / c.link, dir / "real", true));
+    mkdir((dir / c.dest).c_str(), 0755);
+    TestOps ops;
+    write_archive(dir / "t.zep", archive_of({folder("docs"), stored_file("docs\\a.txt", "alpha")}));
+    extract_into(dir / c.dest, dir / "t.zep");
+    EXPECT_EQ(error_state.exit_code, 0);
+    EXPECT_EQ(read_file(dir / c.lands), "alpha");
+  }
+}
+
+// One volume: its archive header, one entry and the end block.
+Bytes volume(u16 flags, const Bytes& entry, u16 end_flags) {
+  Bytes out = archive_start(flags);
+  for (const Bytes& block : {entry, end_block(end_flags)}) out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+// The ANSI name of a volume in a folder the code page lacks holds '?' there,
+// as Windows gives it: the next volume is found by the wide name.
+TEST(ExtractionVolumes, NextVolumesAreFoundByTheWideName) {
+  using namespace zep;
+  struct Case {
+    u16 flags;
+    const char* first;
+    const char* next;
+  } cases[] = {
+      {ARCHIVE_VOLUME | ARCHIVE_NEW_NUMBERING, "set.part1.zep", "set.part2.zep"},
+      {ARCHIVE_VOLUME, "setup.exe", "setup.z00"},
+  };
+  const std::string folder = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    TempDir dir;
+    mkdir((dir / folder).c_str(), 0755);
+    write_archive(dir / folder + "/" + c.first, volume(c.flags, stored_file("one.txt", "1"), END_NEXT_VOLUME));
+    write_archive(dir / folder + "/" + c.next, volume(c.flags, stored_file("two.txt", "2"), 0));
+
+    wchar wide[NAME_SIZE];
+    ASSERT_TRUE(to_wide((dir / folder + "\\" + c.first).c_str(), wide, NAME_SIZE));
+    TestOps ops;
+    extract_into(dir / "out/", dir / "??? ????\\" + c.first, wide);
+    EXPECT_EQ(error_state.exit_code, 0);
+    EXPECT_EQ(ops.errors, std::vector<std::string>{});
+    EXPECT_EQ(read_file(dir / "out/one.txt"), "1");
+    EXPECT_EQ(read_file(dir / "out/two.txt"), "2");
+  }
 }
 
 }  // namespace

@@ -263,6 +263,53 @@ class Encryption(unittest.TestCase):
                     self.assertEqual(os.listdir(dest), [])
 
 
+def stub_runners():
+    return [r for r in runners() if r.kind != "zep"]
+
+
+class HostileFileSystem(unittest.TestCase):
+    def make_source(self):
+        source = os.path.join(harness.scratch(self), "src")
+        harness.write(os.path.join(source, "a.txt"), "first file\n")
+        harness.write(os.path.join(source, "docs", "b.txt"), "second file\n")
+        return source
+
+    def test_folder_link_in_the_destination_is_never_gone_through(self):
+        source = self.make_source()
+        for runner in stub_runners():
+            with self.subTest(runner=runner.kind):
+                work = harness.scratch(self)
+                stub = TOOLS.native_stub if runner.kind == "native" else TOOLS.wine_stub
+                installer = TOOLS.make_installer(os.path.join(work, "setup.exe"), source, stub)
+                dest, outside = os.path.join(work, "out"), os.path.join(work, "outside")
+                os.makedirs(dest)
+                os.makedirs(outside)
+                os.symlink(outside, os.path.join(dest, "docs"))
+                code, log = TOOLS.run_installer(installer, dest, runner.kind == "wine", "-s")
+                self.assertEqual(code, 9, log)
+                if runner.kind != "wine":  # the Windows stub logs to the debugger only
+                    self.assertIn("Cannot create docs\\b.txt", log)
+                self.assertEqual(os.listdir(outside), [])
+                self.assertTrue(os.path.islink(os.path.join(dest, "docs")))
+                self.assertEqual(harness.read_text(os.path.join(dest, "a.txt")), "first file\n")
+
+    def test_installer_in_a_folder_outside_the_ansi_code_page_opens_itself(self):
+        source = self.make_source()
+        expected = harness.snapshot(source)
+        for runner in stub_runners():
+            with self.subTest(runner=runner.kind):
+                work = harness.scratch(self)
+                folder = os.path.join(work, "\u65e5\u672c\u8a9e \u30d5\u30a9\u30eb\u30c0")
+                os.makedirs(folder)
+                stub = TOOLS.native_stub if runner.kind == "native" else TOOLS.wine_stub
+                installer = TOOLS.make_installer(
+                    os.path.join(folder, "\u30bb\u30c3\u30c8\u30a2\u30c3\u30d7.exe"), source, stub)
+                dest = os.path.join(work, "out")
+                code, log = TOOLS.run_installer(installer, dest, runner.kind == "wine", "-s")
+                self.assertEqual(code, 0, log)
+                self.assertEqual(harness.differences(expected, harness.snapshot(dest)), [])
+
+
 def main():
     global TOOLS
     parser = argparse.ArgumentParser()

@@ -29,6 +29,9 @@ class ByName {
   bool create_directory(const std::string& name) const {
     return wide_ ? os::create_directory(wide_of(name).c_str()) : os::create_directory(name.c_str());
   }
+  bool remove_directory(const std::string& name) const {
+    return wide_ ? os::remove_directory(wide_of(name).c_str()) : os::remove_directory(name.c_str());
+  }
   os::Handle find_first(const std::string& pattern, os::FindRecord* record) const {
     return wide_ ? os::find_first(wide_of(pattern).c_str(), record) : os::find_first(pattern.c_str(), record);
   }

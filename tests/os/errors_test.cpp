@@ -31,9 +31,22 @@ class Place {
   TempDir dir_;
 };
 
-enum Call { OPEN, OPEN_TO_WRITE, TRUNCATE, GET_ATTRIBUTES, SET_ATTRIBUTES, REMOVE, CREATE_FOLDER, SEARCH };
-const char* const CALL_NAMES[] = {"open",           "open to write", "truncate",      "get attributes",
-                                  "set attributes", "remove",        "create folder", "search"};
+enum Call {
+  OPEN,
+  OPEN_TO_WRITE,
+  TRUNCATE,
+  GET_ATTRIBUTES,
+  SET_ATTRIBUTES,
+  REMOVE,
+  CREATE_FOLDER,
+  REMOVE_FOLDER,
+  SEARCH
+};
+const char* const CALL_NAMES[] = {"open",   "open to write", "truncate",      "get attributes", "set attributes",
+                                  "remove", "create folder", "remove folder", "search"};
+
+// ERROR_DIRECTORY: a folder call on something else.
+constexpr u32 ERR_NOT_A_FOLDER = 267;
 
 struct ErrorCase {
   Call call;
@@ -63,6 +76,8 @@ bool succeeds(Call call, const ByName& by, const std::string& name) {
       return by.delete_file(name);
     case CREATE_FOLDER:
       return by.create_directory(name);
+    case REMOVE_FOLDER:
+      return by.remove_directory(name);
     case SEARCH: {
       os::FindRecord record;
       os::Handle search = by.find_first(name, &record);
@@ -94,6 +109,9 @@ const ErrorCase NAMED_CASES[] = {
     {CREATE_FOLDER, "folder", os::ERR_ALREADY_EXISTS},
     {CREATE_FOLDER, "file.txt", os::ERR_ALREADY_EXISTS},
     {CREATE_FOLDER, "none\\child", os::ERR_PATH_NOT_FOUND},
+    {REMOVE_FOLDER, "none", os::ERR_FILE_NOT_FOUND},
+    {REMOVE_FOLDER, "none\\child", os::ERR_PATH_NOT_FOUND},
+    {REMOVE_FOLDER, "file.txt", ERR_NOT_A_FOLDER},
     {SEARCH, "*.none", os::ERR_FILE_NOT_FOUND},
     {SEARCH, "none\\*", os::ERR_PATH_NOT_FOUND},
     {SEARCH, "none.txt", os::ERR_FILE_NOT_FOUND},

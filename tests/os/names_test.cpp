@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "os_test_helpers.h"
+#include "by_name.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -46,6 +46,22 @@ TEST(OsNames, WideFolderIsCreatedAndFound) {
   u32 attributes = os::get_file_attributes(folder.c_str());
   ASSERT_NE(attributes, os::INVALID_ATTRIBUTES);
   EXPECT_NE(attributes & os::ATTR_DIRECTORY, 0u);
+}
+
+TEST(OsNames, RemoveDirectoryTakesOnlyAnEmptyFolder) {
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    ByName by(wide);
+    TempDir dir;
+    std::string folder = dir / "folder";
+    ASSERT_TRUE(by.create_directory(folder));
+    ASSERT_TRUE(make_file(folder + "\\inside.txt", "kept"));
+    EXPECT_FALSE(by.remove_directory(folder));
+    EXPECT_EQ(read_file(folder + "/inside.txt"), "kept");
+    ASSERT_TRUE(by.delete_file(folder + "\\inside.txt"));
+    EXPECT_TRUE(by.remove_directory(folder));
+    EXPECT_EQ(by.get_attributes(folder), os::INVALID_ATTRIBUTES);
+  }
 }
 
 TEST(OsNames, ReadOnlyAttributeIsSetAndCleared) {

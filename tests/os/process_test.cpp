@@ -35,6 +35,23 @@ TEST(OsProcess, LoadStringCutsLongText) {
   EXPECT_STREQ(text, "Not eno");
 }
 
+// Room for exactly the name gets all of it; less room gets none, never a cut name.
+template <class C>
+void expect_module_name_never_cut(const std::basic_string<C>& name) {
+  u32 length = u32(name.size());
+  std::basic_string<C> exact(length + 1, C('#'));
+  EXPECT_EQ(os::module_file_name(&exact[0], length + 1), length);
+  EXPECT_EQ(exact.c_str(), name);
+  std::basic_string<C> one_short(length, C('#'));
+  EXPECT_EQ(os::module_file_name(&one_short[0], length), 0u);
+  EXPECT_EQ(one_short[0], C(0));
+
+  C small[8] = {'g', 'a', 'r', 'b', 'a', 'g', 'e'};
+  EXPECT_EQ(os::module_file_name(small, 8), 0u);
+  EXPECT_EQ(small[0], C(0));
+  EXPECT_EQ(os::module_file_name(small, 0), 0u);
+}
+
 TEST(OsProcess, ModuleFileNameIsThisProgramAndNeverCut) {
   char path[NAME_SIZE];
   u32 length = os::module_file_name(path, sizeof path);
@@ -43,18 +60,20 @@ TEST(OsProcess, ModuleFileNameIsThisProgramAndNeverCut) {
   EXPECT_EQ(name.size(), strlen(path));
   EXPECT_NE(name.find("os_contract_tests"), std::string::npos) << name;
   EXPECT_NE(os::get_file_attributes(path), os::INVALID_ATTRIBUTES);
+  expect_module_name_never_cut(name);
+}
 
-  std::string exact(length + 1, '#');
-  EXPECT_EQ(os::module_file_name(&exact[0], length + 1), length);
-  EXPECT_EQ(exact.c_str(), name);
-  std::string one_short(length, '#');
-  EXPECT_EQ(os::module_file_name(&one_short[0], length), 0u);
-  EXPECT_STREQ(one_short.c_str(), "");
-
-  char small[8] = "garbage";
-  EXPECT_EQ(os::module_file_name(small, sizeof small), 0u);
-  EXPECT_STREQ(small, "");
-  EXPECT_EQ(os::module_file_name(small, 0), 0u);
+TEST(OsProcess, WideModuleFileNameNamesTheSameProgramAndIsNeverCut) {
+  char path[NAME_SIZE];
+  ASSERT_GT(os::module_file_name(path, sizeof path), 0u);
+  wchar wide[NAME_SIZE];
+  u32 length = os::module_file_name(wide, NAME_SIZE);
+  ASSERT_GT(length, 0u);
+  std::u16string name(wide, length);
+  EXPECT_EQ(name.size(), std::u16string(wide).size());
+  EXPECT_EQ(name, wide_of(path)) << "this program's path is one the ANSI code page holds";
+  EXPECT_NE(os::get_file_attributes(wide), os::INVALID_ATTRIBUTES);
+  expect_module_name_never_cut(name);
 }
 
 TEST(OsProcess, CommandLineStartsWithTheProgram) {

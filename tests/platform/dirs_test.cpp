@@ -7,6 +7,8 @@
 
 #include "platform/charset.h"
 #include "platform/file.h"
+#include "platform/paths.h"
+#include "support/links.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,6 +26,8 @@ class Dirs : public ::testing::Test {
     return is_dir_attribute(get_file_attributes(at(name).c_str(), nullptr));
   }
   bool exists(const std::string& name) const { return file_exists(at(name).c_str(), nullptr); }
+  // The temporary folder's own folders, given to create_path.
+  int given() const { return folder_count(temp.path().c_str()); }
 
   TempDir temp;
 };
@@ -50,15 +54,15 @@ TEST_F(Dirs, MakeDirTellsExistingFromMissingParent) {
 }
 
 TEST_F(Dirs, CreatePathMakesEveryFolderOnTheWay) {
-  create_path(at("a\\b\\file.txt").c_str(), nullptr, true);
+  create_path(at("a\\b\\file.txt").c_str(), nullptr, true, given());
   EXPECT_TRUE(is_folder("a"));
   EXPECT_TRUE(is_folder("a\\b"));
   EXPECT_FALSE(exists("a\\b\\file.txt"));
 
-  create_path(at("x\\y\\z").c_str(), nullptr, false);
+  create_path(at("x\\y\\z").c_str(), nullptr, false, given());
   EXPECT_TRUE(is_folder("x\\y\\z"));
 
-  create_path(at("p\\q\\").c_str(), nullptr, false);
+  create_path(at("p\\q\\").c_str(), nullptr, false, given());
   EXPECT_TRUE(is_folder("p\\q"));
 }
 
@@ -66,14 +70,55 @@ TEST_F(Dirs, CreatePathUsesTheWideName) {
   std::u16string wide = wide_at(u"\u00FC\\\u00DF\\file.txt");
   char narrow[NAME_SIZE];
   ASSERT_TRUE(to_narrow(wide.c_str(), narrow, NAME_SIZE));
-  create_path(narrow, wide.c_str(), true);
+  create_path(narrow, wide.c_str(), true, given());
   EXPECT_TRUE(is_dir_attribute(get_file_attributes(nullptr, wide_at(u"\u00FC\\\u00DF").c_str())));
   EXPECT_FALSE(file_exists(nullptr, wide.c_str()));
 
   // Without a narrow name the folders still come from the wide one.
   std::u16string only_wide = wide_at(u"w1\\w2");
-  create_path("", only_wide.c_str(), false);
+  create_path("", only_wide.c_str(), false, given());
   EXPECT_TRUE(is_folder("w1\\w2"));
+}
+
+TEST_F(Dirs, LinksBeyondTheGivenFoldersAreNeverGoneThrough) {
+  make_dir(at("outside").c_str(), nullptr, 0);
+  make_dir(at("dest").c_str(), nullptr, 0);
+  if (!make_link(at("dest\\inner"), at("outside"), true)) GTEST_SKIP() << "this system makes no symbolic links here";
+  const int up_to_dest = folder_count(at("dest\\").c_str());
+  const std::string name = at("dest\\inner\\deep\\file.txt"), plain = at("dest\\plain\\file.txt");
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    std::u16string wide_name = wide_at(u"dest\\inner\\deep\\file.txt"), wide_plain = wide_at(u"dest\\plain\\file.txt");
+    EXPECT_TRUE(link_on_the_way(name.c_str(), wide ? wide_name.c_str() : nullptr, up_to_dest));
+    EXPECT_FALSE(create_path(name.c_str(), wide ? wide_name.c_str() : nullptr, true, up_to_dest));
+    EXPECT_FALSE(exists("outside\\deep"));
+    EXPECT_FALSE(link_on_the_way(plain.c_str(), wide ? wide_plain.c_str() : nullptr, up_to_dest));
+  }
+  // A link among the given folders is the user's choice.
+  const int up_to_link = folder_count(at("dest\\inner\\").c_str());
+  EXPECT_FALSE(link_on_the_way(name.c_str(), nullptr, up_to_link));
+  EXPECT_TRUE(create_path(name.c_str(), nullptr, true, up_to_link));
+  EXPECT_TRUE(is_folder("outside\\deep"));
+}
+
+TEST_F(Dirs, DeleteLinkRemovesLinksOfEitherKindAndNothingElse) {
+  write_file(temp / "file.txt", "kept");
+  make_dir(at("folder").c_str(), nullptr, 0);
+  write_file(temp / "folder/inside.txt", "kept");
+  struct Case {
+    const char* link;
+    const char* target;
+    bool folder;
+  } cases[] = {{"file-link", "file.txt", false}, {"folder-link", "folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    if (!make_link(at(c.link), at(c.target), c.folder)) GTEST_SKIP() << "this system makes no symbolic links here";
+    EXPECT_TRUE(delete_link(at(c.link).c_str(), nullptr));
+    EXPECT_FALSE(exists(c.link));
+    EXPECT_FALSE(delete_link(at(c.target).c_str(), nullptr));
+  }
+  EXPECT_EQ(read_file(temp / "file.txt"), "kept");
+  EXPECT_EQ(read_file(temp / "folder/inside.txt"), "kept");
 }
 
 TEST_F(Dirs, AttributesExistenceAndDeletion) {

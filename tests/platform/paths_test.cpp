@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/charset.h"
+#include "platform/text.h"
 #include "simulated_dbcs.h"
 
 namespace {
@@ -286,38 +288,64 @@ TEST(Paths, SplitVersionSuffix) {
   EXPECT_EQ(split_version_suffix(zero, wide_version, true), 5u);  // the narrow name gave 0
 }
 
+struct VolumeCase {
+  const char* name;
+  bool old_numbering;
+  const char* next;
+};
+
+const VolumeCase VOLUME_CASES[] = {
+    {"setup.exe", true, "setup.z00"},
+    {"setup.part1.exe", false, "setup.part2.zep"},
+    {"a.part1.zep", false, "a.part2.zep"},
+    {"a.part9.zep", false, "a.part10.zep"},
+    {"a.part099.zep", false, "a.part100.zep"},
+    {"99.zep", false, "100.zep"},
+    {"C:\\d\\a.part07.zep", false, "C:\\d\\a.part08.zep"},
+    {"name.part2_01.zep", false, "name.part3_01.zep"},
+    {"name.zep", true, "name.z00"},
+    {"name.z00", true, "name.z01"},
+    {"name.z09", true, "name.z10"},
+    {"name.z99", true, "name.{00"},
+    {"name.e99", true, "name.f00"},
+    {"name.999", true, "name.A00"},
+    {"name", true, "name.z00"},
+    {"name.", true, "name.z00"},
+    {"name.SFX", true, "name.z00"},
+    {"name.a", true, "name.a00"},
+    {"dir.1\\name", true, "dir.1\\name.z00"},
+    {"abc.sfx", false, "bbc.zep"},  // no digit: the first character counts up
+};
+
 TEST(VolumeNames, NextVolume) {
-  struct Case {
-    const char* name;
-    bool old_numbering;
-    const char* next;
-  } cases[] = {
-      {"setup.exe", true, "setup.z00"},
-      {"setup.part1.exe", false, "setup.part2.zep"},
-      {"a.part1.zep", false, "a.part2.zep"},
-      {"a.part9.zep", false, "a.part10.zep"},
-      {"a.part099.zep", false, "a.part100.zep"},
-      {"99.zep", false, "100.zep"},
-      {"C:\\d\\a.part07.zep", false, "C:\\d\\a.part08.zep"},
-      {"name.part2_01.zep", false, "name.part3_01.zep"},
-      {"name.zep", true, "name.z00"},
-      {"name.z00", true, "name.z01"},
-      {"name.z09", true, "name.z10"},
-      {"name.z99", true, "name.{00"},
-      {"name.e99", true, "name.f00"},
-      {"name.999", true, "name.A00"},
-      {"name", true, "name.z00"},
-      {"name.", true, "name.z00"},
-      {"name.SFX", true, "name.z00"},
-      {"name.a", true, "name.a00"},
-      {"dir.1\\name", true, "dir.1\\name.z00"},
-      {"abc.sfx", false, "bbc.zep"},  // no digit: the first character counts up
-  };
-  for (const Case& c : cases) {
+  for (const VolumeCase& c : VOLUME_CASES) {
     char name[NAME_SIZE + 8];
     strcpy(name, c.name);
     next_volume_name(name, c.old_numbering);
     EXPECT_STREQ(name, c.next) << c.name << (c.old_numbering ? " (old)" : " (new)");
+  }
+}
+
+TEST(VolumeNames, WideNamesFollowTheSameRules) {
+  struct WideCase {
+    std::u16string name;
+    bool old_numbering;
+    std::u16string next;
+  };
+  std::vector<WideCase> cases;
+  for (const VolumeCase& c : VOLUME_CASES) cases.push_back({widen(c.name), c.old_numbering, widen(c.next)});
+  // Characters the ANSI code page may lack stay as they are around the number.
+  const std::u16string folder = u"Z:\\\u65E5\u672C\u8A9E \u30D5\u30A9\u30EB\u30C0\\";
+  const std::u16string setup = u"\u30BB\u30C3\u30C8\u30A2\u30C3\u30D7";
+  cases.push_back({folder + setup + u".exe", true, folder + setup + u".z00"});
+  cases.push_back({folder + setup + u".part1.exe", false, folder + setup + u".part2.zep"});
+  cases.push_back({folder + setup + u".part9.zep", false, folder + setup + u".part10.zep"});
+  cases.push_back({u"\u0394.1\\\u03A9\U0001F600", true, u"\u0394.1\\\u03A9\U0001F600.z00"});
+  for (const WideCase& c : cases) {
+    wchar name[NAME_SIZE + 8];
+    copy_text(name, c.name.c_str(), NAME_SIZE);
+    next_volume_name(name, c.old_numbering);
+    EXPECT_EQ(std::u16string(name), c.next) << (c.old_numbering ? "old" : "new") << " numbering";
   }
 }
 

@@ -12,11 +12,13 @@ class TranslationTest : public ::testing::Test {
  protected:
   void TearDown() override { free_translations(); }
 
-  // A program file: some code bytes, the block, then an archive signature.
+  // A program file: some code bytes, the block, then what follows.
+  static std::string program(const std::string& block, const std::string& after = "") {
+    return std::string(3000, 'c') + block + std::string(1, '\0') + after;
+  }
   void load(const std::string& block, const std::string& after = "") {
-    std::string program = std::string(3000, 'c') + block + std::string(1, '\0') + after;
-    write_file(path_, program);
-    load_translations(path_.c_str());
+    write_file(path_, program(block, after));
+    load_translations(path_.c_str(), nullptr);
   }
 
   TempDir dir_;
@@ -69,6 +71,26 @@ TEST_F(TranslationTest, BlockAfterTheArchiveIsNeverFound) {
 TEST_F(TranslationTest, MarkerNeedsTwoLeadingStars) {
   load("*messages***\n28968711=\"Zu\"\n");
   EXPECT_STREQ(load_message(MSG_CLOSE), "Close");
+}
+
+TEST_F(TranslationTest, ProgramIsReadByItsWideName) {
+  // A folder the ANSI code page may lack, where the narrow form holds '?' as Windows gives it.
+  wchar temp[NAME_SIZE];
+  ASSERT_TRUE(os::ansi_to_wide(dir_.path().c_str(), temp, NAME_SIZE));
+  std::u16string folder = std::u16string(temp) + u"\u65E5\u672C\u8A9E \u30D5\u30A9\u30EB\u30C0";
+  ASSERT_TRUE(os::create_directory(folder.c_str()));
+  std::u16string wide_path = folder + u"\\setup.exe";
+  std::string bytes = program(
+      "**"
+      "*messages**\n28968711=\"Zu\"\n");
+  os::Handle file = os::create_file(wide_path.c_str(), os::ACCESS_WRITE, 0, os::CREATE_OR_TRUNCATE, 0);
+  ASSERT_NE(file, os::INVALID_HANDLE);
+  u32 done = 0;
+  EXPECT_TRUE(os::write_file(file, bytes.data(), u32(bytes.size()), &done));
+  os::close_handle(file);
+
+  load_translations((dir_.path() + "??? ????\\setup.exe").c_str(), wide_path.c_str());
+  EXPECT_STREQ(load_message(MSG_CLOSE), "Zu");
 }
 
 TEST_F(TranslationTest, LongTranslationIsCutToTheBuffer) {

@@ -115,6 +115,34 @@ class Cli(unittest.TestCase):
             self.check([Case([command, "--password-file", password, *options, "damaged.zep"], code, stderr=message)
                         for command, options in (("list", []), ("extract", ["-o", "out-" + label]))])
 
+    def test_links_in_the_destination_are_never_followed(self):
+        # Without a terminal nothing is replaced; -y replaces the link itself, never its target.
+        cases = [
+            ("sub", "outside", [], 9, "Cannot create out\\sub\\b.txt", None),
+            ("sub", "outside", ["-y"], 0, "", ("sub", "b.txt", "beta\n")),
+            ("a.txt", os.path.join("outside", "t.txt"), [], 0, "", None),
+            ("a.txt", os.path.join("outside", "t.txt"), ["-y"], 0, "", ("a.txt", "alpha\n")),
+            ("a.txt", os.path.join("outside", "none.txt"), ["-y"], 0, "", ("a.txt", "alpha\n")),
+        ]
+        for number, (link, target, options, code, stderr, result) in enumerate(cases):
+            with self.subTest(link=link, target=target, options=options):
+                place = os.path.join(self.work, "case%d" % number)
+                outside = os.path.join(place, "outside")
+                harness.write(os.path.join(outside, "t.txt"), "theirs")
+                os.chmod(os.path.join(outside, "t.txt"), 0o444)
+                os.utime(os.path.join(outside, "t.txt"), (1000000000, 1000000000))
+                os.makedirs(os.path.join(place, "out"))
+                os.symlink(os.path.join(place, target), os.path.join(place, "out", link))
+                before = harness.snapshot(outside)
+                r = self.tools.run_zep("extract", *options, "-o", "out", os.path.join(self.work, "made.zep"),
+                                       cwd=place)
+                self.assertEqual(r.returncode, code, r.stdout + r.stderr)
+                self.assertIn(stderr, r.stderr)
+                self.assertEqual(harness.differences(before, harness.snapshot(outside)), [])
+                self.assertEqual(os.path.islink(os.path.join(place, "out", link)), result is None)
+                if result:
+                    self.assertEqual(harness.read_text(os.path.join(place, "out", *result[:-1])), result[-1])
+
 
 if __name__ == "__main__":
     ZEP = sys.argv.pop(1)

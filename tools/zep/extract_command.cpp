@@ -30,7 +30,7 @@ int run(const Arguments& args, char command) {
     copy_text(dest, args.output.c_str(), NAME_SIZE - 1);
     slashes_to_backslashes(dest, nullptr, 0);
     if (!*dest || dest[strlen(dest) - 1] != '\\') append_text(dest, "\\", NAME_SIZE);
-    create_path(dest, nullptr, false);
+    create_path(dest, nullptr, false, folder_count(dest));  // the destination's own folders are the user's
     copy_text(options->dest_path, dest, NAME_SIZE);
   }
 

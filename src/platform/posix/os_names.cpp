@@ -28,13 +28,26 @@ u32 attributes_of(const struct stat& st) {
   return ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READONLY);
 }
 
+// The object at path as Windows shows it: a symbolic link is a reparse point,
+// a folder when it leads to one, and exists even when it leads nowhere. st
+// describes what the link leads to when it leads somewhere.
+bool object_at(const std::string& path, u32* attributes, struct stat* st) {
+  struct stat link;
+  if (lstat(path.c_str(), &link) != 0) return false;
+  bool is_link = S_ISLNK(link.st_mode);
+  if (!is_link || stat(path.c_str(), st) != 0) *st = link;
+  *attributes = attributes_of(*st) | (is_link ? ATTR_REPARSE_POINT : 0);
+  return true;
+}
+
 u32 attributes_at(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  u32 attributes;
+  if (!object_at(path, &attributes, &st)) {
     set_error_from_errno(path);
     return INVALID_ATTRIBUTES;
   }
-  return attributes_of(st);
+  return attributes;
 }
 
 bool set_attributes_at(const std::string& path, u32 attributes) {
@@ -54,14 +67,17 @@ bool set_attributes_at(const std::string& path, u32 attributes) {
   return true;
 }
 
-// DeleteFile refuses folders and read-only files.
+// DeleteFile refuses folders, folder links among them, and read-only files;
+// a file link goes whatever its target allows.
 bool delete_at(const std::string& path) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
+  u32 attributes;
+  if (!object_at(path, &attributes, &st)) {
     set_error_from_errno(path);
     return false;
   }
-  if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+  bool is_link = attributes & ATTR_REPARSE_POINT;
+  if ((attributes & ATTR_DIRECTORY) || (!is_link && (attributes & ATTR_READONLY))) {
     set_last_error(ERR_ACCESS_DENIED);
     return false;
   }
@@ -74,6 +90,26 @@ bool delete_at(const std::string& path) {
 
 bool mkdir_at(const std::string& path) {
   if (mkdir(path.c_str(), 0777) != 0) {
+    set_error_from_errno(path);
+    return false;
+  }
+  return true;
+}
+
+// RemoveDirectory takes an empty folder, or a folder link itself.
+bool rmdir_at(const std::string& path) {
+  struct stat st;
+  u32 attributes;
+  if (!object_at(path, &attributes, &st)) {
+    set_error_from_errno(path);
+    return false;
+  }
+  if (!(attributes & ATTR_DIRECTORY)) {
+    set_last_error(267);  // ERROR_DIRECTORY
+    return false;
+  }
+  int result = (attributes & ATTR_REPARSE_POINT) ? unlink(path.c_str()) : rmdir(path.c_str());
+  if (result != 0) {
     set_error_from_errno(path);
     return false;
   }
@@ -112,15 +148,11 @@ void copy_wide(wchar* out, const char* utf8) {
 }
 
 bool fill_record(const std::string& path, const char* name, bool wide, FindRecord* record) {
-  struct stat st, link;
-  bool is_link = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-  if (stat(path.c_str(), &st) != 0) {
-    if (!is_link) return false;
-    st = link;
-  }
+  struct stat st;
+  u32 attributes;
+  if (!object_at(path, &attributes, &st)) return false;
   *record = FindRecord{};
-  // Symbolic links show as reparse points, as they do on Windows.
-  record->attributes = attributes_of(st) | (is_link ? ATTR_REPARSE_POINT : 0);
+  record->attributes = attributes;
   record->size = S_ISDIR(st.st_mode) ? 0 : u64(st.st_size);
   record->write_time = filetime_of(st.st_mtim);
   record->access_time = filetime_of(st.st_atim);
@@ -182,6 +214,8 @@ bool delete_file(const char* name) { return delete_at(posix_path(name)); }
 bool delete_file(const wchar* name) { return delete_at(posix_path(name)); }
 bool create_directory(const char* name) { return mkdir_at(posix_path(name)); }
 bool create_directory(const wchar* name) { return mkdir_at(posix_path(name)); }
+bool remove_directory(const char* name) { return rmdir_at(posix_path(name)); }
+bool remove_directory(const wchar* name) { return rmdir_at(posix_path(name)); }
 
 // MoveFile does not replace an existing target.
 bool move_file(const char* from, const char* to) {

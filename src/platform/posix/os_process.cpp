@@ -1,4 +1,5 @@
 // Process, time and resource services of the POSIX backend.
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -130,6 +131,18 @@ u32 module_file_name(char* out, u32 size) {
   }
   out[n] = 0;
   return u32(n);
+}
+
+u32 module_file_name(wchar* out, u32 size) {
+  if (size == 0) return 0;
+  char utf8[PATH_MAX];
+  if (!module_file_name(utf8, sizeof utf8) || !ansi_to_wide(utf8, out, int(size))) {
+    out[0] = 0;
+    return 0;
+  }
+  u32 length = 0;
+  while (out[length]) length++;
+  return length;
 }
 
 bool set_environment_variable(const char* name, const char* value) { return setenv(name, value, 1) == 0; }

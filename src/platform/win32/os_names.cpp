@@ -47,6 +47,9 @@ bool delete_file(const wchar* name) { return DeleteFileW(win32_text(name)) != FA
 bool create_directory(const char* name) { return CreateDirectoryA(name, nullptr) != FALSE; }
 bool create_directory(const wchar* name) { return CreateDirectoryW(win32_text(name), nullptr) != FALSE; }
 
+bool remove_directory(const char* name) { return RemoveDirectoryA(name) != FALSE; }
+bool remove_directory(const wchar* name) { return RemoveDirectoryW(win32_text(name)) != FALSE; }
+
 bool move_file(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
 
 bool full_path_name(const char* name, char* out, u32 size) {

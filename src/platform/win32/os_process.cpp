@@ -10,15 +10,28 @@ void set_last_error(u32 code) { SetLastError(code); }
 
 const char* command_line() { return GetCommandLineA(); }
 
-u32 module_file_name(char* out, u32 size) {
-  if (size == 0) return 0;
-  DWORD length = GetModuleFileNameA(nullptr, out, size);
-  // A cut path names another file, and older systems leave it unterminated.
+namespace {
+
+// A cut path names another file, and older systems leave it unterminated.
+template <class C>
+u32 checked_length(DWORD length, C* out, u32 size) {
   if (length == 0 || length >= size) {
     out[0] = 0;
     return 0;
   }
   return length;
+}
+
+}  // namespace
+
+u32 module_file_name(char* out, u32 size) {
+  if (size == 0) return 0;
+  return checked_length(GetModuleFileNameA(nullptr, out, size), out, size);
+}
+
+u32 module_file_name(wchar* out, u32 size) {
+  if (size == 0) return 0;
+  return checked_length(GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(out), size), out, size);
 }
 
 bool set_environment_variable(const char* name, const char* value) {
