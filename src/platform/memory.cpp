@@ -6,6 +6,8 @@
 
 void* mem_alloc(size_t size) { return malloc(size ? size : 1); }
 
+void* mem_alloc_zeroed(size_t size) { return calloc(size ? size : 1, 1); }
+
 void* mem_realloc(void* pointer, size_t size) { return realloc(pointer, size ? size : 1); }
 
 void mem_free(void* pointer) { free(pointer); }

@@ -3,10 +3,9 @@
 #include "platform/memory.h"
 
 PackedInput::PackedInput(PackedSource& source) : source_(source) {
-  buffer_ = static_cast<u8*>(mem_alloc(BUFFER_SIZE + PADDING));
-  if (!buffer_) report_out_of_memory();
   // Stale bytes are part of what a truncated stream decodes to: start from zeros.
-  memset(buffer_, 0, BUFFER_SIZE + PADDING);
+  buffer_ = static_cast<u8*>(mem_alloc_zeroed(BUFFER_SIZE + PADDING));
+  if (!buffer_) report_out_of_memory();
   bits.data = buffer_;
   restart();
 }

@@ -8,10 +8,9 @@
 using namespace lz;
 
 OutputWindow::OutputWindow(UnpackedSink& sink) : sink_(sink) {
-  window_ = static_cast<u8*>(mem_alloc(WINDOW_SIZE + WINDOW_SLACK));
-  if (!window_) report_out_of_memory();
   // Matches may reach before the first byte written: make them read zeros.
-  memset(window_, 0, WINDOW_SIZE + WINDOW_SLACK);
+  window_ = static_cast<u8*>(mem_alloc_zeroed(WINDOW_SIZE + WINDOW_SLACK));
+  if (!window_) report_out_of_memory();
 }
 
 OutputWindow::~OutputWindow() { mem_free(window_); }
