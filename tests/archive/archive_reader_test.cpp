@@ -49,7 +49,9 @@ TEST_F(ArchiveReaderTest, SignatureIsFoundAtZeroOrWithinTheSearchRange) {
     write_file(path, std::string(bytes.begin(), bytes.end()));
     ASSERT_TRUE(reader.open(path.c_str(), nullptr));
     EXPECT_EQ(reader.VerifyArchive(false), c.found);
-    if (c.found) EXPECT_EQ(reader.sfx_offset(), c.offset);
+    if (c.found) {
+      EXPECT_EQ(reader.sfx_offset(), c.offset);
+    }
   }
 }
 
