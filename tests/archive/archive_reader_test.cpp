@@ -39,7 +39,12 @@ TEST_F(ArchiveReaderTest, SignatureIsFoundAtZeroOrWithinTheSearchRange) {
   struct Case {
     size_t offset;
     bool found;
-  } cases[] = {{0, true}, {7, true}, {100864, true}, {524272, true}, {524273, false}, {524279, false}};
+  } cases[] = {{0, true},
+               {7, true},
+               {100864, true},
+               {zep::SFX_SEARCH_READ, true},
+               {zep::SFX_SEARCH_READ + 1, false},
+               {zep::SFX_SEARCH_READ + 7, false}};
   Bytes archive = archive_of({stored_file("a.txt", "hello")});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);

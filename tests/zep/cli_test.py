@@ -23,7 +23,8 @@ class Cli(unittest.TestCase):
         harness.write(os.path.join(self.work, "src", "sub", "b.txt"), "beta\n")
         harness.write(os.path.join(self.work, "comment.txt"), "Title=Test\n")
         harness.write(os.path.join(self.work, "pw.txt"), "secret\n")
-        harness.write(os.path.join(self.work, "big.bin"), bytes(600_000))
+        # Past the archive search of every build, sanitizer builds' wider one included.
+        harness.write(os.path.join(self.work, "big.bin"), bytes(5_000_000))
         result = self.tools.run_zep("create", "-q", "--comment", "comment.txt", "made.zep", "-C", "src", ".",
                                     cwd=self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
