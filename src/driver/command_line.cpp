@@ -33,6 +33,7 @@ void scan_command_line(const char* command_line) {
   copy_text(command_tail, p, NAME_SIZE);
   if (is_silent_switch(command_tail)) {
     script_settings.silent_mode = 1;
+    script_settings.silent_switch = true;
     script_settings.skip_temp_question = true;
   }
   if (strspn(command_tail, " ") == strlen(command_tail)) command_tail[0] = 0;

@@ -1,5 +1,6 @@
 // The installer's front end until the dialogs exist: log lines go to the
-// debugger output and every question is answered with cancel or skip.
+// debugger output and every question is answered with cancel or skip, the
+// replace question as the script's Overwrite setting says.
 #pragma once
 
 #include "platform/user_ops.h"
@@ -11,7 +12,9 @@ class DebugLogOps : public UserOps {
   void pump_one_message() override {}
   int ask_password(char*, const char*) override { return 0; }
   int ask_next_volume(char*) override { return 0; }
-  ReplaceAnswer ask_replace(char*, u32, u32) override { return ReplaceAnswer::SKIP; }
+  // From the script's Overwrite setting; with no setting the file is kept.
+  ReplaceAnswer ask_replace(char*, u32, u32) override;
   bool ask_write_retry(const char*) override { return false; }
-  void finish_after_fatal() override {}
+  // A temporary folder goes even when the run ends on a fatal error.
+  void finish_after_fatal() override;
 };

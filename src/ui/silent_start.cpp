@@ -1,0 +1,90 @@
+#include "ui/silent_start.h"
+
+#include "driver/command_line.h"
+#include "driver/extraction_run.h"
+#include "platform/dirs.h"
+#include "platform/error_state.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "platform/user_ops.h"
+#include "script/destination.h"
+#include "script/script_dialog.h"
+#include "script/script_pass.h"
+#include "script/settings.h"
+#include "script/temp_folder.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace {
+
+// The dialog's state without a window: the destination field and whether it ended.
+class WindowlessStart : public ScriptDialog {
+ public:
+  char destination[NAME_SIZE] = {};
+  bool ended = false;
+
+  void set_caption(const char*) override {}
+  void set_destination(const char* text) override { copy_text(destination, text, NAME_SIZE); }
+  void add_destination_choice(const char*) override {}
+  bool ask_yes_no(const char* question, const char* title) override {
+#ifdef _WIN32
+    return MessageBoxA(nullptr, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+#else
+    return false;  // no one to ask
+#endif
+  }
+  void end(int) override { ended = true; }
+  bool is_visible() override { return false; }
+  void set_visible(bool) override {}
+};
+
+// Creates the destination with its missing parents; temporary mode takes a
+// fresh folder of its own.
+bool create_destination(char* destination) {
+  if (script_settings.temp_mode) return create_temp_folder(destination);
+  char path[NAME_SIZE];
+  slashes_to_backslashes(destination, path, NAME_SIZE);
+  create_path(path, nullptr, false, folder_count(path) + 1);
+  return true;
+}
+
+void install(const char* script, WindowlessStart& start) {
+  if (!create_destination(start.destination) || !os::set_current_directory(start.destination)) {
+    log_error_always(MSG_FOLDER_NOT_ACCESSIBLE);
+    SetExitCode(EXIT_WARNING);
+    return;
+  }
+  save_destination(start.destination);
+  run_script_pass(&start, script, PASS_PRE_EXTRACT);
+  run_script_pass(&start, script, PASS_CLEANUP);
+  ExtractionRun(module_path, module_wide_path);
+  run_script_pass(&start, script, PASS_POST_EXTRACT);
+}
+
+}  // namespace
+
+void run_silent_start(const char* script) {
+  WindowlessStart start;
+  if (!os::current_directory(start.destination, NAME_SIZE)) start.destination[0] = 0;
+  if (script && *script) {
+    run_script_pass(&start, script, PASS_FLAGS);
+    run_script_pass(&start, script, PASS_DISPLAY);
+    mem_free(script_settings.script_text);
+    script_settings.script_text = nullptr;
+    if (script_settings.silent_mode != 1) {
+      run_script_pass(&start, script, PASS_LICENSE);
+      // A license no one was shown is not accepted.
+      if (script_settings.license_text) {
+        break_state = 1;
+        return;
+      }
+    }
+    run_script_pass(&start, script, PASS_TEMP_FOLDER);
+  }
+  if (break_state == 0 && !start.ended) install(script, start);
+}
