@@ -4,7 +4,7 @@ build=$root/build
 jobs=$(nproc 2>/dev/null || echo 2)
 
 export ZEP_WINEPREFIX=$build/wineprefix
-export WINEPREFIX=$ZEP_WINEPREFIX WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$ZEP_WINEPREFIX WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 step() { printf '\n== %s\n' "$*"; }
 

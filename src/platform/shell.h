@@ -40,6 +40,9 @@ void wait_for_input_idle(Handle process, u32 milliseconds);
 // True once the process has ended; false when the time ran out first.
 bool wait_for_process(Handle process, u32 milliseconds);
 void close_process(Handle process);
+// A message box with Yes and No and the question icon, no owner: true for
+// Yes. Hosts without one answer No.
+bool ask_yes_no(const char* question, const char* title);
 // Removes one pending window message of the thread without dispatching it.
 void discard_one_message();
 

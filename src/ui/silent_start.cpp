@@ -15,11 +15,6 @@
 #include "script/settings.h"
 #include "script/temp_folder.h"
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 namespace {
 
 // The dialog's state without a window: the destination field and whether it ended.
@@ -31,13 +26,7 @@ class WindowlessStart : public ScriptDialog {
   void set_caption(const char*) override {}
   void set_destination(const char* text) override { copy_text(destination, text, NAME_SIZE); }
   void add_destination_choice(const char*) override {}
-  bool ask_yes_no(const char* question, const char* title) override {
-#ifdef _WIN32
-    return MessageBoxA(nullptr, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
-#else
-    return false;  // no one to ask
-#endif
-  }
+  bool ask_yes_no(const char* question, const char* title) override { return os::ask_yes_no(question, title); }
   void end(int) override { ended = true; }
   bool is_visible() override { return false; }
   void set_visible(bool) override {}

@@ -115,8 +115,10 @@ const char* command_line() {
   while (start < raw.size()) {
     std::string argument = raw.c_str() + start;
     start += argument.size() + 1;
+    // The program is always quoted, as the shell starts programs, so that a
+    // path with '/' is not taken for a switch.
+    bool quote = line.empty() || argument.empty() || argument.find(' ') != std::string::npos;
     if (!line.empty()) line += ' ';
-    bool quote = argument.empty() || argument.find(' ') != std::string::npos;
     line += quote ? "\"" + argument + "\"" : argument;
   }
   return line.c_str();

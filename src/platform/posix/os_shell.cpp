@@ -126,6 +126,8 @@ bool wait_for_process(Handle process, u32 milliseconds) {
 // A child not waited for is left to run on; it is reaped when this process ends.
 void close_process(Handle) {}
 
+bool ask_yes_no(const char*, const char*) { return false; }
+
 void discard_one_message() {}
 
 bool special_folder_path(int, char* out, u32 size) {

@@ -111,6 +111,10 @@ void close_process(Handle process) {
   if (process != INVALID_HANDLE) CloseHandle(win32_handle(process));
 }
 
+bool ask_yes_no(const char* question, const char* title) {
+  return MessageBoxA(nullptr, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 void discard_one_message() {
   MSG message;
   PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);
