@@ -53,6 +53,28 @@ class Cli(unittest.TestCase):
             Case(["extract", "--password-file", "missing.txt", "made.zep"], 2, stderr="cannot read the password"),
         ])
 
+    def test_sfx_checks_the_script_and_list_shows_it(self):
+        harness.write(os.path.join(self.work, "stub.bin"), bytes(4096))
+        harness.write(os.path.join(self.work, "good.txt"),
+                      'Title=Demo\r\nPath=Demo App\r\nShortcut=D, "app.exe", , "App"\r\nText\r\n{\r\nHi=there\r\n}\r\n')
+        harness.write(os.path.join(self.work, "bad.txt"), "Pth=C:\\x\nPath = C:\\y\nPath=C:\\a|b\nShortcut=D\n"
+                      "Shortcut=1,2,3,4,5,6,7\nOverwrite=yes\nSetup=\nLicense\n{\nnever closed\n")
+        sfx = ["sfx", "-q", "-y", "--stub", "stub.bin", "-o"]
+        self.check([
+            Case(sfx + ["good.exe", "--script", "good.txt", "-C", "src", "."], 0),
+            Case(["list", "good.exe"], 0, stdout="Installer script:\nTitle=Demo"),
+            Case(["list", "made.zep"], 0, stdout="Comment:\nTitle=Test"),
+        ] + [Case(sfx + ["bad.exe", "--script", "bad.txt", "-C", "src", "."], 1, stderr="warning: bad.txt:" + text)
+             for text in ("1: unknown command 'Pth'", "2: 'Path ' is not 'Path'", "3: Path=C:\\a|b can never be",
+                          "4: Shortcut takes 2 to 6 fields", "5: Shortcut takes 2 to 6 fields",
+                          "6: Overwrite=yes changes nothing", "7: Setup needs a value",
+                          "8: the text block has no closing '}'")] + [
+            Case(sfx + ["strict.exe", "--strict", "--script", "bad.txt", "-C", "src", "."], 2,
+                 stderr="error: bad.txt:1: unknown command 'Pth'"),
+        ])
+        self.assertTrue(os.path.exists(os.path.join(self.work, "bad.exe")))
+        self.assertFalse(os.path.exists(os.path.join(self.work, "strict.exe")))
+
     def test_create_refuses_to_clobber_and_bad_inputs(self):
         self.check([
             Case(["create", "made.zep", "src"], 9, stderr="made.zep exists; use -y"),

@@ -22,6 +22,7 @@ struct Arguments {
   bool store_atime = false;
   std::string stub;
   std::string script;
+  bool strict = false;  // script warnings are errors (sfx)
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;
 

@@ -9,6 +9,7 @@
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
+#include "script_check.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
@@ -130,5 +131,17 @@ int run_sfx(const Arguments& args, ConsoleOps& ops) {
   // The installer looks for its archive only this far into its own file.
   if (stub.size() > zep::SFX_SEARCH_READ)
     return fail("the stub " + stub_path + " is too large: the archive must start within its first 512 KB", EXIT_USAGE);
+  if (!args.script.empty()) {
+    std::string script;
+    if (!read_whole_file(args.script, script)) return fail("cannot read " + args.script, EXIT_OPEN);
+    // The installer ignores what it does not understand: say so here, before it ships.
+    std::vector<std::string> warnings = check_script(script);
+    for (const std::string& warning : warnings)
+      std::fprintf(stderr, "zep: %s: %s:%s\n", args.strict ? "error" : "warning", args.script.c_str(), warning.c_str());
+    if (!warnings.empty() && args.strict) return fail("no installer written: the script has mistakes", EXIT_USAGE);
+    int code = write_archive(args, ops, args.output, args.operands, &stub, args.script);
+    if (code == 0 && !warnings.empty()) code = EXIT_WARNING;
+    return code;
+  }
   return write_archive(args, ops, args.output, args.operands, &stub, args.script);
 }

@@ -49,8 +49,10 @@ int run_list(const Arguments& args, ConsoleOps&) {
     return error_state.exit_code;
   }
   ByteArray comment;
+  // Behind a stub the comment is the installer's script.
   if (ReadArchiveComment(archive, comment, nullptr))
-    std::printf("Comment:\n%.*s\n\n", int(comment.size()), reinterpret_cast<const char*>(comment.data()));
+    std::printf("%s:\n%.*s\n\n", archive.sfx_offset() > 0 ? "Installer script" : "Comment", int(comment.size()),
+                reinterpret_cast<const char*>(comment.data()));
 
   std::printf("%-4s %14s %14s %6s %-8s %-19s %-8s %s\n", "Attr", "Size", "Packed", "Ratio", "Method", "Modified",
               "CRC32", "Name");

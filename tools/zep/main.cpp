@@ -31,6 +31,7 @@ const char HELP[] =
     "  --script FILE       installer script, stored as the comment (sfx)\n"
     "  --comment-utf16     store the comment as UTF-16\n"
     "  --stub FILE         the installer stub (sfx; default: $ZEP_STUB)\n"
+    "  --strict            script warnings are errors: no installer is written (sfx)\n"
     "  --ctime, --atime    also store creation and access times\n"
     "  -p, --password, --password-file F, --password-env VAR\n"
     "                      encrypt file data with a password (asked twice on a terminal)\n"
