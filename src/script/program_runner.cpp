@@ -68,7 +68,8 @@ void split_program_command(const char* command, const char* tail, ProgramCommand
 
 void run_program(const char* command, bool is_presetup, ScriptDialog* dialog) {
   ProgramCommand split;
-  split_program_command(command, script_settings.command_tail, split);
+  const char* tail = script_settings.command_tail;
+  split_program_command(command, tail ? tail : "", split);
   const char* verb = extension_is(split.program, "inf") ? "Install" : nullptr;
   const char* program = split.program;
   char full[NAME_SIZE];

@@ -19,8 +19,8 @@ struct ScriptSettings {
   char* script_text = nullptr;
   char* license_text = nullptr;
   // The installer's own command tail, passed on to started programs; the
-  // driver points it at its command line.
-  const char* command_tail = "";
+  // driver points it at its command line (null: none).
+  const char* command_tail = nullptr;
   // The temporary folder this run created (full path), the only one it removes.
   char temp_folder[NAME_SIZE] = {};
 };
