@@ -65,5 +65,6 @@ void load_saved_destination(char* path) {
   char name[NAME_SIZE];
   registry_value_name(path, name);
   char saved[NAME_SIZE];
-  if (os::read_registry_string(os::CURRENT_USER, SAVED_PATHS_KEY, name, saved, NAME_SIZE)) copy_text(path, saved, NAME_SIZE);
+  if (os::read_registry_string(os::CURRENT_USER, SAVED_PATHS_KEY, name, saved, NAME_SIZE))
+    copy_text(path, saved, NAME_SIZE);
 }

@@ -37,8 +37,8 @@ void split_program_command(const char* command, const char* tail, ProgramCommand
     append_text(full, tail, sizeof full);
   }
   const char* start = full[0] == '"' ? full + 1 : full;
-  const char* program_end = nullptr;   // where the program ends
-  const char* parameters = nullptr;    // where the parameters begin
+  const char* program_end = nullptr;  // where the program ends
+  const char* parameters = nullptr;   // where the parameters begin
   for (char* p = full; *p; p++) {
     if (*p == '"') {
       char* closing = strchr(p + 1, '"');

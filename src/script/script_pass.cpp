@@ -1,8 +1,8 @@
 #include "script/script_pass.h"
 
+#include "platform/error_state.h"
 #include "platform/memory.h"
 #include "platform/text.h"
-#include "platform/error_state.h"
 #include "script/delete_matching.h"
 #include "script/destination.h"
 #include "script/program_runner.h"

@@ -75,8 +75,8 @@ TEST(SplitShortcutSource, FindsTargetAndArguments) {
       {"app.exe    -x  y", "app.exe", "-x  y"},
       {"app.exe/s", "app.exe", "/s"},
       {"C:\\Program Files\\x.exe /q", "C:\\Program Files\\x.exe", "/q"},
-      {"tool x y", "tool x", "y"},                     // the last existing prefix wins
-      {"missing.exe -x", "missing.exe -x", ""},        // no prefix exists: the whole field
+      {"tool x y", "tool x", "y"},               // the last existing prefix wins
+      {"missing.exe -x", "missing.exe -x", ""},  // no prefix exists: the whole field
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -93,10 +93,8 @@ TEST(ShortcutFileName, UsesTheTargetsNameAndAddsLnk) {
     const char* target;
     const char* file;
   } cases[] = {
-      {"", "C:\\Apps\\tool.exe", "D\\tool.exe.lnk"},
-      {"Application", "C:\\Apps\\bin\\app.exe", "D\\Application.lnk"},
-      {"My.LNK", "C:\\a.exe", "D\\My.LNK"},
-      {"Readme.txt", "C:\\a.exe", "D\\Readme.txt.lnk"},
+      {"", "C:\\Apps\\tool.exe", "D\\tool.exe.lnk"}, {"Application", "C:\\Apps\\bin\\app.exe", "D\\Application.lnk"},
+      {"My.LNK", "C:\\a.exe", "D\\My.LNK"},          {"Readme.txt", "C:\\a.exe", "D\\Readme.txt.lnk"},
       {"", "C:\\Apps\\app.exe", "D\\app.exe.lnk"},  // never a name cut from the arguments
   };
   for (const Case& c : cases) {
@@ -125,8 +123,8 @@ TEST(DeleteMatching, RootFoldersAreSafeFromWildcards) {
     const char* value;
     bool protect;
   } cases[] = {
-      {"C:\\", "*", true},          {"C:\\", "old", false},         {"C:\\Apps", "*", false},
-      {"C:\\Apps", "old", false},   {"\\\\srv\\share\\", "*", true}, {"\\\\srv\\share\\x", "*.t?p", false},
+      {"C:\\", "*", true},        {"C:\\", "old", false},          {"C:\\Apps", "*", false},
+      {"C:\\Apps", "old", false}, {"\\\\srv\\share\\", "*", true}, {"\\\\srv\\share\\x", "*.t?p", false},
       {"C:", "*.tmp", true},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,6 @@
 // The passes: which command acts when, and the settings they leave.
+#include "script/script_pass.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "platform/user_ops.h"
 #include "script/destination.h"
 #include "script/script_dialog.h"
-#include "script/script_pass.h"
 #include "script/script_reader.h"
 #include "script/settings.h"
 #include "script/temp_folder.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-const ScriptPass ALL_PASSES[] = {PASS_FLAGS,       PASS_DISPLAY,     PASS_LICENSE,      PASS_TEMP_FOLDER,
-                                 PASS_PRE_EXTRACT, PASS_CLEANUP,     PASS_POST_EXTRACT, PASS_SETUP};
+const ScriptPass ALL_PASSES[] = {PASS_FLAGS,       PASS_DISPLAY, PASS_LICENSE,      PASS_TEMP_FOLDER,
+                                 PASS_PRE_EXTRACT, PASS_CLEANUP, PASS_POST_EXTRACT, PASS_SETUP};
 
 class ScriptPassTest : public testing::Test {
  protected:
@@ -41,9 +42,9 @@ TEST_F(ScriptPassTest, SilentAndOverwriteActInEveryPass) {
   } cases[] = {
       {"Silent", false, 2, false, false},
       {"Silent=0", false, 0, false, false},
-      {"silent=1\nSilent=3", false, 3, false, false},       // the last line decides
-      {"Silent=2", true, 1, false, false},                  // the switch's 1 is final
-      {"Silent=1\nSilent=0", false, 0, false, false},       // a script's own 1 is not
+      {"silent=1\nSilent=3", false, 3, false, false},  // the last line decides
+      {"Silent=2", true, 1, false, false},             // the switch's 1 is final
+      {"Silent=1\nSilent=0", false, 0, false, false},  // a script's own 1 is not
       {"TempMode\nSilent=0", false, 0, false, false},
       {"Silent=0\nTempMode", false, 2, false, false},
       {"Overwrite", false, 0, true, false},

@@ -20,7 +20,8 @@ std::vector<ReadLine> read_all(const char* text) {
   std::vector<ReadLine> lines;
   static char keyword[SCRIPT_LINE_SIZE], value[SCRIPT_LINE_SIZE];
   bool equals;
-  for (const char* p = text; (p = read_script_line(p, keyword, value, &equals));) lines.push_back({keyword, value, equals});
+  for (const char* p = text; (p = read_script_line(p, keyword, value, &equals));)
+    lines.push_back({keyword, value, equals});
   return lines;
 }
 
@@ -36,10 +37,10 @@ TEST(ReadScriptLine, EndsLinesAtCrLfCrLfAndNul) {
   } cases[] = {
       {"A=1\nB=2", "[A=1][B=2]"},
       {"A=1\r\nB=2\r\n", "[A=1][B=2]"},
-      {"A=1\rB=2", "[A=1][=2]"},       // a lone CR takes the next character with it
-      {"A=1\r", "[A=1]"},               // a final CR ends the text
-      {"A=1\n\nB", "[A=1][][B]"},       // blank lines are lines
-      {"A=1\rXB=2", "[A=1][B=2]"},      // the character after a CR goes with it
+      {"A=1\rB=2", "[A=1][=2]"},    // a lone CR takes the next character with it
+      {"A=1\r", "[A=1]"},           // a final CR ends the text
+      {"A=1\n\nB", "[A=1][][B]"},   // blank lines are lines
+      {"A=1\rXB=2", "[A=1][B=2]"},  // the character after a CR goes with it
       {std::string("A=1\0B=2", 7), "[A=1]"},
       {"", ""},
   };
@@ -76,7 +77,8 @@ TEST(ReadScriptLine, SplitsAtTheFirstEqualsOnlyAndTrimsNothing) {
 TEST(ReadScriptLine, ExpandsTheEnvironmentInValuesOnly) {
   os::set_environment_variable("sfxname", "C:\\dl\\setup.exe");
   os::set_environment_variable("ZEP_SCRIPT_TEST", "x");
-  std::vector<ReadLine> lines = read_all("Setup=%sfxname% /a %ZEP_SCRIPT_TEST%\n%ZEP_SCRIPT_TEST%=1\nText=%NO_SUCH_VAR_ZEP%");
+  std::vector<ReadLine> lines =
+      read_all("Setup=%sfxname% /a %ZEP_SCRIPT_TEST%\n%ZEP_SCRIPT_TEST%=1\nText=%NO_SUCH_VAR_ZEP%");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].value, "C:\\dl\\setup.exe /a x");
   EXPECT_EQ(lines[1].keyword, "%ZEP_SCRIPT_TEST%");
@@ -112,14 +114,14 @@ TEST(SplitScriptField, FollowsTheQuoteRules) {
   } cases[] = {
       {"a,b,c", {"a", "b", "c"}},
       {"\"a,b\",c", {"a,b", "c"}},
-      {"a ,  \tb", {"a ", "b"}},              // blanks before a comma stay, after it go
-      {"  a,b", {"  a", "b"}},                // leading blanks of the first field stay
-      {"say \"\"hi\"\"", {"say \"hi\""}},     // a doubled quote is one literal quote
+      {"a ,  \tb", {"a ", "b"}},           // blanks before a comma stay, after it go
+      {"  a,b", {"  a", "b"}},             // leading blanks of the first field stay
+      {"say \"\"hi\"\"", {"say \"hi\""}},  // a doubled quote is one literal quote
       {"\"a\"\"b\"", {"a\"b"}},
-      {"5\" disk", {"5\" disk"}},             // a quote without a partner is a character
-      {"\"\",x", {"", "x"}},                  // an empty quoted field
+      {"5\" disk", {"5\" disk"}},  // a quote without a partner is a character
+      {"\"\",x", {"", "x"}},       // an empty quoted field
       {"\"\"", {""}},
-      {"\"\"x", {"\"x"}},                     // not an empty field: the pair is a quote
+      {"\"\"x", {"\"x"}},  // not an empty field: the pair is a quote
       {"D,\"bin\\app.exe\",,\"My App\",\"Application\"", {"D", "bin\\app.exe", "", "My App", "Application"}},
       {"a,", {"a", ""}},
       {"", {}},
@@ -150,10 +152,10 @@ TEST(ReadTextBlock, CollectsBetweenBracesTrimmingTrailingBlanks) {
     const char* block;
   } cases[] = {
       {"{\n  Hello  \n\n}\nnot this", "  Hello\r\n\r\n"},
-      {"{\r\n{\r\nA \r\nB\r\n}", "A\r\nB\r\n"},   // braces only count before text
-      {"A\n{\nB", "A\r\n{\r\nB\r\n"},             // to the end of the script
+      {"{\r\n{\r\nA \r\nB\r\n}", "A\r\nB\r\n"},  // braces only count before text
+      {"A\n{\nB", "A\r\n{\r\nB\r\n"},            // to the end of the script
       {"}", ""},
-      {"{\n\tx\t \n}", "\tx\t\r\n"},              // only spaces are trimmed
+      {"{\n\tx\t \n}", "\tx\t\r\n"},  // only spaces are trimmed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -9,13 +9,13 @@
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
-#include "script_check.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
 #include "platform/error_state.h"
 #include "platform/file.h"
 #include "platform/os.h"
+#include "script_check.h"
 
 namespace {
 

@@ -98,7 +98,8 @@ u32 tick_count() {
   return u32(u64(now.tv_sec) * 1000 + u64(now.tv_nsec) / 1000000);
 }
 
-// The process's arguments joined as a Windows command line, quoting those with blanks.
+// The process's arguments joined as a Windows command line: the program quoted,
+// and every argument with blanks.
 const char* command_line() {
   static std::string line;
   static bool built = false;

@@ -1,10 +1,10 @@
 // Shell, registry and process services behind the installer script's actions.
-#include "platform/shell.h"
-#include "platform/win32/win32_convert.h"
-
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include "platform/shell.h"
+#include "platform/win32/win32_convert.h"
 
 namespace os {
 
@@ -81,15 +81,16 @@ bool write_registry_string(RegistryRoot root, const char* key, const char* value
   if (RegCreateKeyExA(root_key(root), key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &opened.key,
                       &disposition) != ERROR_SUCCESS)
     return false;
-  return RegSetValueExA(opened.key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
-                        DWORD(lstrlenA(data) + 1)) == ERROR_SUCCESS;
+  return RegSetValueExA(opened.key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), DWORD(lstrlenA(data) + 1)) ==
+         ERROR_SUCCESS;
 }
 
 bool shell_execute(const char* verb, const char* file, const char* parameters, bool quiet, Handle* process) {
   SHELLEXECUTEINFOA info = {};
   static_assert(sizeof info == 60, "the size every Windows version accepts");
   info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV | SEE_MASK_FLAG_DDEWAIT | (quiet ? SEE_MASK_FLAG_NO_UI : 0);
+  info.fMask =
+      SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CONNECTNETDRV | SEE_MASK_FLAG_DDEWAIT | (quiet ? SEE_MASK_FLAG_NO_UI : 0);
   info.lpVerb = verb;
   info.lpFile = file;
   info.lpParameters = parameters;
