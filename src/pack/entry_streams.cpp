@@ -6,6 +6,7 @@
 #include "crypt/crc32.h"
 #include "platform/error_state.h"
 #include "platform/file.h"
+#include "platform/user_ops.h"
 
 namespace pack {
 
@@ -18,6 +19,7 @@ constexpr size_t CIPHER_BLOCK = 16;
 }  // namespace
 
 size_t FileSource::read(uint8_t* out, size_t count) {
+  keep_responsive();
   i32 got = file_.read(out, u32(std::min(count, PIECE)));
   return got > 0 ? size_t(got) : 0;
 }

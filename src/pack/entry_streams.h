@@ -14,7 +14,7 @@ struct Cipher;
 namespace pack {
 
 // An open file from its start; read failures end the run through the file's
-// own report.
+// own report, and a user break between reads (keep_responsive).
 class FileSource : public ByteSource {
  public:
   explicit FileSource(File& file) : file_(file) {}

@@ -46,6 +46,8 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       out.encrypt_headers = true;
     } else if (a == "--legacy-key-derivation") {
       out.legacy_key_derivation = true;
+    } else if (a == "--follow-links") {
+      out.follow_links = true;
     } else if (a == "--ctime") {
       out.store_ctime = true;
     } else if (a == "--atime") {

@@ -24,6 +24,7 @@ struct Arguments {
   std::string script;
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;
+  bool follow_links = false;
 
   // sfx output, extract destination
   std::string output;
