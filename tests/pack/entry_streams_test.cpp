@@ -1,3 +1,5 @@
+#include "pack/entry_streams.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "crypt/aes_encrypt.h"
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
-#include "pack/entry_streams.h"
 #include "platform/file.h"
 #include "support/random_bytes.h"
 #include "support/temp_dir.h"

@@ -90,7 +90,8 @@ class Walker {
     }
     if (found.is_dir) return skip(path, "a link to a folder (--follow-links follows it)");
     bool inside = std::any_of(roots_.begin(), roots_.end(), [&](const std::string& r) { return is_within(target, r); });
-    return inside ? true : skip(path, "a link that leads outside the packed folders (--follow-links packs what it leads to)");
+    return inside ? true
+                  : skip(path, "a link that leads outside the packed folders (--follow-links packs what it leads to)");
   }
 
   // The folder's contents sorted by name. A folder that cannot be read keeps
@@ -114,8 +115,7 @@ class Walker {
       SetExitCode(EXIT_OPEN);
     }
     std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
-    for (Child& child : children)
-      add(child.data, folder + "/" + child.name, prefix + widen(child.name.c_str()), false);
+    for (Child& child : children) add(child.data, folder + "/" + child.name, prefix + widen(child.name.c_str()), false);
   }
 
   bool follow_links_;
