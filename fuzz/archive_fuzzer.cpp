@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!path[0]) {
     set_user_ops(&ops);
     build_dbcs_table();
-    snprintf(path, sizeof path, "/tmp/zep-archive-fuzz-%d.zep", int(getpid()));
+    // In memory where there is a file system for it: rewriting a file on
+    // disk for every input costs more than testing it.
+    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    snprintf(path, sizeof path, "%s/zep-archive-fuzz-%d.zep", folder, int(getpid()));
   }
   FILE* f = fopen(path, "wb");
   if (!f) return 0;

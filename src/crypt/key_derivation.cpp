@@ -11,6 +11,14 @@ namespace {
 constexpr int PASSWORD_UNITS = 128;  // terminator included
 constexpr u32 HASH_ROUNDS = 0x40000;
 
+// A run needs only a few keys. A fuzzer meets thousands of salts again and
+// again, and each derivation costs milliseconds: there it keeps them all.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int CACHED_KEYS = 4096;
+#else
+constexpr int CACHED_KEYS = 4;
+#endif
+
 struct KeyCacheEntry {
   u8 key[16];
   u8 iv[16];
@@ -21,7 +29,7 @@ struct KeyCacheEntry {
 };
 
 struct KeyCache {
-  KeyCacheEntry entries[4];
+  KeyCacheEntry entries[CACHED_KEYS];
   int next_slot;
 };
 
@@ -104,7 +112,7 @@ void derive_key(Cipher& cipher, const char* password, const u8* salt, u32 option
       entry.sha_on_copy = sha_on_copy;
       memcpy(entry.key, cipher.key, 16);
       memcpy(entry.iv, cipher.iv, 16);
-      key_cache.next_slot = (key_cache.next_slot + 1) % 4;
+      key_cache.next_slot = (key_cache.next_slot + 1) % CACHED_KEYS;
     }
   }
   cipher_start(cipher, (options & KEY_ENCRYPT) ? 0 : 1, cipher.key, cipher.iv);

@@ -155,7 +155,7 @@ void unpack_entry(ExtractionContext& context, const ExtractOptions& options, Arc
     if (entry.method == METHOD_STORE) {
       copy_stored_data(pipeline, entry.full_unp_size);
     } else {
-      context.decompressor->decode_file(entry.unp_ver, entry.flags & ENTRY_SOLID, i64(entry.full_unp_size));
+      context.decompressor().decode_file(entry.unp_ver, entry.flags & ENTRY_SOLID, i64(entry.full_unp_size));
     }
   }
   if (archive.is_open()) archive.SkipToNextBlock();
@@ -242,9 +242,14 @@ bool process_file_header(ExtractionContext& context, ExtractOptions& options, Ar
 
 }  // namespace
 
-ExtractionContext::ExtractionContext() : decompressor(new Decompressor(pipeline, pipeline)) {}
+ExtractionContext::ExtractionContext() = default;
 
-ExtractionContext::~ExtractionContext() { delete decompressor; }
+ExtractionContext::~ExtractionContext() { delete decompressor_; }
+
+Decompressor& ExtractionContext::decompressor() {
+  if (!decompressor_) decompressor_ = new Decompressor(pipeline, pipeline);
+  return *decompressor_;
+}
 
 void copy_stored_data(DataPipeline& pipeline, u64 expected) {
   u8* buffer = static_cast<u8*>(mem_alloc(STORED_BLOCK));

@@ -9,7 +9,8 @@ class Decompressor;
 struct ExtractOptions;
 
 // The state of one extraction run. It owns the pipeline and the decoder, so
-// solid archives continue across files.
+// solid archives continue across files. The decoder and its 4 MB window come
+// with the first compressed file: an archive of stored files never needs them.
 class ExtractionContext {
  public:
   ExtractionContext();
@@ -17,8 +18,9 @@ class ExtractionContext {
   ExtractionContext(const ExtractionContext&) = delete;
   ExtractionContext& operator=(const ExtractionContext&) = delete;
 
+  Decompressor& decompressor();
+
   DataPipeline pipeline;
-  Decompressor* decompressor;
   u64 total_archive_bytes = 0;
   u64 processed_archive_bytes = 0;
   u32 entries_processed = 0;
@@ -27,6 +29,9 @@ class ExtractionContext {
   bool authenticity_seen = false;
   char output_name[NAME_SIZE] = {};
   wchar output_wide_name[NAME_SIZE] = {};
+
+ private:
+  Decompressor* decompressor_ = nullptr;
 };
 
 void ExtractListedArchives(ExtractionContext& context, ExtractOptions& options);

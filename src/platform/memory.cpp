@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "platform/os.h"
+
 void* mem_alloc(size_t size) { return malloc(size ? size : 1); }
 
 void* mem_alloc_zeroed(size_t size) { return calloc(size ? size : 1, 1); }
@@ -11,6 +13,10 @@ void* mem_alloc_zeroed(size_t size) { return calloc(size ? size : 1, 1); }
 void* mem_realloc(void* pointer, size_t size) { return realloc(pointer, size ? size : 1); }
 
 void mem_free(void* pointer) { free(pointer); }
+
+void* mem_alloc_pages(size_t size) { return os::alloc_pages(size ? size : 1); }
+
+void mem_free_pages(void* pages, size_t size) { os::free_pages(pages, size ? size : 1); }
 
 void secure_zero(void* data, size_t size) {
   volatile u8* p = static_cast<volatile u8*>(data);

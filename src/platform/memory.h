@@ -9,9 +9,11 @@
 // Null on failure; callers that need the memory report "Not enough memory".
 void* mem_alloc(size_t size);
 void* mem_realloc(void* pointer, size_t size);
-// Zero-filled. Large blocks come from fresh pages that the system clears as
-// they are first touched, so a window that is mostly never used costs nothing.
 void* mem_alloc_zeroed(size_t size);
+// Zero-filled pages straight from the system, for large buffers of which a
+// run may touch little (the decoder's window): only touched pages cost.
+void* mem_alloc_pages(size_t size);
+void mem_free_pages(void* pages, size_t size);  // accepts null
 void mem_free(void* pointer);  // accepts null
 
 // Overwrites memory that held a secret; the compiler may not drop it.

@@ -127,6 +127,13 @@ int compare_nocase(const char* a, int a_len, const char* b, int b_len);
 bool is_dbcs_lead_byte(u8 c);
 int ansi_max_char_size();
 
+// ---- memory ----
+// Fresh zero-filled pages (VirtualAlloc / an anonymous mapping), null on
+// failure: the system clears each page as it is first touched, so a large
+// buffer that is mostly never used costs next to nothing.
+void* alloc_pages(size_t size);
+void free_pages(void* pages, size_t size);  // accepts null
+
 // ---- process ----
 const char* command_line();
 // GetModuleFileNameA / W: the length written, 0 on failure or when the name

@@ -9,11 +9,11 @@ using namespace lz;
 
 OutputWindow::OutputWindow(UnpackedSink& sink) : sink_(sink) {
   // Matches may reach before the first byte written: make them read zeros.
-  window_ = static_cast<u8*>(mem_alloc_zeroed(WINDOW_SIZE + WINDOW_SLACK));
+  window_ = static_cast<u8*>(mem_alloc_pages(WINDOW_SIZE + WINDOW_SLACK));
   if (!window_) report_out_of_memory();
 }
 
-OutputWindow::~OutputWindow() { mem_free(window_); }
+OutputWindow::~OutputWindow() { mem_free_pages(window_, WINDOW_SIZE + WINDOW_SLACK); }
 
 void OutputWindow::start_file(bool solid, i64 dest_size) {
   if (!solid) win_pos = flushed_pos_ = 0;

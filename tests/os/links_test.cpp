@@ -50,10 +50,11 @@ TEST_P(OsLinks, ShowAsReparsePointsAndGoThemselves) {
     EXPECT_FALSE(c.folder ? by.delete_file(link) : by.remove_directory(link));
     EXPECT_TRUE(c.folder ? by.remove_directory(link) : by.delete_file(link));
     EXPECT_EQ(by.get_attributes(link), os::INVALID_ATTRIBUTES);
-    if (c.folder)
+    if (c.folder) {
       EXPECT_EQ(read_file(target + "/inside.txt"), "kept");
-    else if (c.target_exists)
+    } else if (c.target_exists) {
       EXPECT_EQ(read_file(target), "kept");
+    }
   }
 }
 

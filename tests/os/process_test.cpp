@@ -92,4 +92,18 @@ TEST(OsProcess, RandomBytesDifferBetweenCalls) {
   EXPECT_TRUE(os::random_bytes(a, 0));
 }
 
+// The decoder relies on this for a window that reads zeros before its
+// first byte written, even when the same pages served an earlier decoder.
+TEST(OsProcess, PagesComeZeroedAndWritableEachTime) {
+  constexpr size_t SIZE = 4 << 20;
+  for (int round = 0; round < 2; round++) {
+    u8* pages = static_cast<u8*>(os::alloc_pages(SIZE));
+    ASSERT_NE(pages, nullptr);
+    for (size_t i = 0; i < SIZE; i += 4096) ASSERT_EQ(pages[i] | pages[i + 4095], 0) << "at " << i;
+    memset(pages, 0xA5, SIZE);
+    os::free_pages(pages, SIZE);
+  }
+  os::free_pages(nullptr, SIZE);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
@@ -171,6 +172,15 @@ bool random_bytes(void* out, u32 count) {
     count -= u32(n);
   }
   return true;
+}
+
+void* alloc_pages(size_t size) {
+  void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void free_pages(void* pages, size_t size) {
+  if (pages) munmap(pages, size);
 }
 
 }  // namespace os

@@ -58,4 +58,10 @@ int load_string(int id, char* out, int size) {
 
 bool random_bytes(void* out, u32 count) { return RtlGenRandom(out, count) != FALSE; }
 
+void* alloc_pages(size_t size) { return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE); }
+
+void free_pages(void* pages, size_t) {
+  if (pages) VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 }  // namespace os
