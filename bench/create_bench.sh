@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# zep create on single large files of mixed data: time and peak memory
+# zep create on single large files of mixed data: processor time and peak memory
 # (maximum resident set) beside xz -6 and zstd -19 on the same file, and
 # beside an older zep when one is given, whose archives must match ours byte
 # for byte (unencrypted ones; encrypted ones differ by their random salts).
@@ -42,16 +42,17 @@ with open(path, "wb") as out:
 PY
 }
 
-# measure <label> <input bytes> <output file> <command...>: one row, the
-# shortest time of the runs (other work on the machine only slows a run down).
+# measure <label> <input bytes> <output file> <command...>: one row. Speed
+# is measured in processor time (user + system), which other work on a busy
+# machine disturbs far less than the wall clock; the best of the runs counts.
 measure() {
-  local label=$1 bytes=$2 output=$3 seconds=1e9 kb=0 s k
+  local label=$1 bytes=$2 output=$3 seconds=1e9 kb=0 u s k
   shift 3
   for _ in $(seq "$runs"); do
     rm -f "$output"
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
-    read -r s k <"$work/time"
-    seconds=$(awk "BEGIN {print ($s < $seconds) ? $s : $seconds}")
+    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
+    read -r u s k <"$work/time"
+    seconds=$(awk "BEGIN {t = $u + $s; print (t < $seconds) ? t : $seconds}")
     kb=$((k > kb ? k : kb))
   done
   printf '%-32s %8.1f %8.1f %10.0f %8.2f%%\n' "$label" "$seconds" \
@@ -66,7 +67,7 @@ for mb in $sizes; do
   make_input "$input" "$mb"
   bytes=$(stat -c %s "$input")
   echo
-  printf '%s MB of mixed data\n%-32s %8s %8s %10s %9s\n' "$mb" "" "seconds" "MB/s" "peak MB" "ratio"
+  printf '%s MB of mixed data\n%-32s %8s %8s %10s %9s\n' "$mb" "" "cpu s" "MB/s" "peak MB" "ratio"
   for options in "-m0" "-m1" "-m3" "-m3 --password-file pw" "-m5 --solid" "-m5"; do
     # Beyond the smallest size only stored, the default level and encryption:
     # the best levels run at about 1 MB/s, and a single file is packed alike

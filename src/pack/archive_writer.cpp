@@ -71,8 +71,7 @@ void random_salt(uint8_t* salt) {
 
 // Keys the cipher for encrypting under the derivation of the given version.
 void start_cipher(Cipher& cipher, const std::string& password, const uint8_t* salt, uint8_t version) {
-  derive_key(cipher, password.c_str(), salt,
-             KEY_ENCRYPT | (version >= UNPACK_VERSION_SHA_COPY ? u32(KEY_SHA_ON_COPY) : 0u));
+  derive_key(cipher, password.c_str(), salt, KEY_ENCRYPT | (version >= UNPACK_VERSION_SHA_COPY ? KEY_SHA_ON_COPY : 0));
 }
 
 // Headers after the archive header are encrypted behind a salt of their own
