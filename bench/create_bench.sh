@@ -8,7 +8,7 @@
 #   ZEP_BEFORE=path/to/older/zep   compare with an older build
 #   ZEP_BENCH_DIR=folder           where the files go (default /dev/shm/zep-create-bench)
 #   ZEP_PEERS_UP_TO=MB             run xz and zstd only up to this size (default 256)
-#   ZEP_BENCH_RUNS=N               runs per row, the shortest time is shown (default 2)
+#   ZEP_BENCH_RUNS=N               runs per row, the shortest time is shown (default 1)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 zep=${1:-$root/build/native/tools/zep/zep}
@@ -16,7 +16,7 @@ sizes=${2:-16 256 1024}
 before=${ZEP_BEFORE:-}
 work=${ZEP_BENCH_DIR:-/dev/shm/zep-create-bench}
 peers_up_to=${ZEP_PEERS_UP_TO:-256}
-runs=${ZEP_BENCH_RUNS:-2}
+runs=${ZEP_BENCH_RUNS:-1}
 rm -rf "$work" && mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 echo secret >"$work/pw"
@@ -55,7 +55,7 @@ measure() {
     seconds=$(awk "BEGIN {t = $u + $s; print (t < $seconds) ? t : $seconds}")
     kb=$((k > kb ? k : kb))
   done
-  printf '%-32s %8.1f %8.1f %10.0f %8.2f%%\n' "$label" "$seconds" \
+  printf '%-36s %8.2f %8.1f %10.0f %8.2f%%\n' "$label" "$seconds" \
     "$(awk "BEGIN {print $bytes / 1048576 / ($seconds > 0 ? $seconds : 0.01)}")" "$((kb / 1024))" \
     "$(awk "BEGIN {print 100 * $(stat -c %s "$output") / $bytes}")"
 }
@@ -67,12 +67,11 @@ for mb in $sizes; do
   make_input "$input" "$mb"
   bytes=$(stat -c %s "$input")
   echo
-  printf '%s MB of mixed data\n%-32s %8s %8s %10s %9s\n' "$mb" "" "cpu s" "MB/s" "peak MB" "ratio"
-  for options in "-m0" "-m1" "-m3" "-m3 --password-file pw" "-m5 --solid" "-m5"; do
+  printf '%s MB of mixed data\n%-36s %8s %8s %10s %9s\n' "$mb" "" "cpu s" "MB/s" "peak MB" "ratio"
+  for options in "-m0" "-m1" "-m3" "-m3 --password-file pw" "-m5"; do
     # Beyond the smallest size only stored, the default level and encryption:
-    # the best levels run at about 1 MB/s, and a single file is packed alike
-    # with and without --solid.
-    if [ "$mb" -gt 16 ] && [[ "$options" == -m1 || "$options" == -m5* ]]; then continue; fi
+    # the best level runs at about 1 MB/s.
+    if [ "$mb" -gt 16 ] && [[ "$options" == -m1 || "$options" == -m5 ]]; then continue; fi
     run_options=${options/pw/$work/pw}
     if [ -n "$before" ]; then
       measure "before: zep $options" "$bytes" "$work/before.zep" \

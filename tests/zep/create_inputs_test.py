@@ -23,11 +23,20 @@ MEMORY_LIMIT = 2 << 30  # a zep reading a device without end meets this, not the
 CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, PR_CAPBSET_DROP = 1, 2, 24
 
 
+def sanitized():
+    """Sanitizer builds reserve terabytes of address space for their shadow memory."""
+    with open(ZEP, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
 def limited(file_size=None):
     """A child set-up: bounded memory, and for root no right to read what
     permissions forbid, so that unreadable files are unreadable."""
+    bound_memory = not sanitized()
+
     def setup():
-        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
+        if bound_memory:
+            resource.setrlimit(resource.RLIMIT_AS, (MEMORY_LIMIT, MEMORY_LIMIT))
         if file_size is not None:
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write past the limit fails instead
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
