@@ -3,6 +3,7 @@ unreadable folders and files, symbolic links; and an archive that is either
 complete under its name or not there at all, whatever ends the run."""
 
 import ctypes
+import functools
 import glob
 import os
 import random
@@ -23,6 +24,7 @@ MEMORY_LIMIT = 2 << 30  # a zep reading a device without end meets this, not the
 CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, PR_CAPBSET_DROP = 1, 2, 24
 
 
+@functools.cache
 def sanitized():
     """Sanitizer builds reserve terabytes of address space for their shadow memory."""
     with open(ZEP, "rb") as f:
