@@ -28,7 +28,7 @@ CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, PR_CAPBSET_DROP = 1, 2, 24
 def sanitized():
     """Sanitizer builds reserve terabytes of address space for their shadow memory."""
     with open(ZEP, "rb") as f:
-        return b"AddressSanitizer" in f.read()
+        return b"__asan_init" in f.read()
 
 
 def limited(file_size=None):
