@@ -7,6 +7,7 @@
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
 #include "pack/block_builder.h"
+#include "pack/entry_streams.h"
 #include "pack/lz_encoder.h"
 #include "pack/name_encoding.h"
 #include "platform/charset.h"
@@ -68,12 +69,20 @@ void random_salt(uint8_t* salt) {
   }
 }
 
-// Encrypts data in place after padding it to whole cipher blocks.
-void encrypt_padded(std::vector<uint8_t>& data, const std::string& password, const uint8_t* salt, bool sha_on_copy) {
-  Cipher cipher;
-  derive_key(cipher, password.c_str(), salt, KEY_ENCRYPT | (sha_on_copy ? KEY_SHA_ON_COPY : 0));
-  data.resize((data.size() + 15) & ~size_t(15), 0);
-  encrypt_cbc(cipher, data.data(), int(data.size()), data.data());
+// Keys the cipher for encrypting under the derivation of the given version.
+void start_cipher(Cipher& cipher, const std::string& password, const uint8_t* salt, uint8_t version) {
+  derive_key(cipher, password.c_str(), salt, KEY_ENCRYPT | (version >= UNPACK_VERSION_SHA_COPY ? KEY_SHA_ON_COPY : 0));
+}
+
+// Headers after the archive header are encrypted behind a salt of their own
+// and padded to whole cipher blocks.
+size_t stored_header_size(size_t plain, bool encrypted) {
+  return encrypted ? SALT_SIZE + ((plain + 15) & ~size_t(15)) : plain;
+}
+
+// The 64-bit size fields are needed.
+bool needs_large(uint64_t packed_size, uint64_t unpacked_size) {
+  return packed_size > 0xFFFFFFFFull || unpacked_size >= UNKNOWN_SIZE;
 }
 
 }  // namespace
@@ -92,6 +101,14 @@ struct ArchiveWriter::Entry {
   uint32_t attributes = 0;
   FileTimes times;
   uint8_t salt[SALT_SIZE] = {};
+  bool large = false;  // the header carries the 64-bit size fields
+};
+
+struct ArchiveWriter::Packing {
+  LzEncoder* encoder = nullptr;  // null stores
+  bool solid = false;            // continues the previous file's stream
+  bool keep_packed = false;      // a solid stream carries every file, even one that does not shrink
+  bool encrypted = false;
 };
 
 bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
@@ -117,31 +134,27 @@ uint8_t ArchiveWriter::encryption_version() const {
 }
 
 // Headers after the archive header are written behind their own salt and
-// encrypted, when the archive encrypts its headers.
-void ArchiveWriter::write_header(std::vector<uint8_t> header) {
+// encrypted, when the archive encrypts its headers. Returns the bytes written.
+size_t ArchiveWriter::write_header(std::vector<uint8_t> header) {
+  size_t size = stored_header_size(header.size(), options_.encrypt_headers);
   if (options_.encrypt_headers) {
     uint8_t salt[SALT_SIZE];
     random_salt(salt);
     out_.write(salt, SALT_SIZE);
-    encrypt_padded(header, options_.password, salt, encryption_version() >= UNPACK_VERSION_SHA_COPY);
+    Cipher cipher;
+    start_cipher(cipher, options_.password, salt, encryption_version());
+    header.resize(size - SALT_SIZE, 0);
+    encrypt_cbc(cipher, header.data(), int(header.size()), header.data());
   }
   out_.write(header.data(), uint32_t(header.size()));
-}
-
-void ArchiveWriter::encrypt(Entry& entry, std::vector<uint8_t>& data) {
-  if (options_.password.empty()) return;
-  entry.flags |= ENTRY_ENCRYPTED | ENTRY_SALT;
-  entry.version = encryption_version();
-  random_salt(entry.salt);
-  encrypt_padded(data, options_.password, entry.salt, entry.version >= UNPACK_VERSION_SHA_COPY);
+  return size;
 }
 
 ArchiveWriter::~ArchiveWriter() = default;
 
 std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
   uint16_t flags = e.flags | BLOCK_HAS_DATA;
-  bool large = e.packed_size > 0xFFFFFFFFull || e.unpacked_size >= UNKNOWN_SIZE;
-  if (large) flags |= ENTRY_LARGE;
+  if (e.large) flags |= ENTRY_LARGE;
 
   std::vector<uint8_t> ext_tail;
   uint16_t ext_flags = 0;
@@ -165,7 +178,7 @@ std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
   b.put1(e.method);
   b.put2(uint16_t(e.name.size()));
   b.put4(e.attributes);
-  if (large) {
+  if (e.large) {
     b.put4(uint32_t(e.packed_size >> 32));
     b.put4(uint32_t(e.unpacked_size >> 32));
   }
@@ -178,20 +191,66 @@ std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
   return b.finish();
 }
 
-void ArchiveWriter::write_entry(const Entry& entry, const std::vector<uint8_t>& data) {
-  write_header(entry_header(entry));
-  for (size_t at = 0; at < data.size();) {
-    uint32_t chunk = uint32_t(std::min<size_t>(data.size() - at, 1u << 20));
-    out_.write(data.data() + at, chunk);
-    at += chunk;
-  }
+// Writes the data once, from where the source stands; returns the bytes the
+// encoder or the copy produced, before any padding.
+uint64_t ArchiveWriter::write_data(const Entry& e, ByteSource& data, LzEncoder* encoder, bool solid) {
+  Cipher cipher;
+  bool encrypted = e.flags & ENTRY_ENCRYPTED;
+  if (encrypted) start_cipher(cipher, options_.password, e.salt, e.version);
+  EntrySink sink(out_, encrypted ? &cipher : nullptr);
+  if (encoder)
+    encoder->encode_file(data, sink, solid);
+  else
+    copy_stream(data, sink);
+  uint64_t produced = sink.written();
+  sink.finish();
+  return produced;
 }
 
-std::vector<uint8_t> ArchiveWriter::compress(const std::vector<uint8_t>& data, bool* solid_flag) {
-  *solid_flag = options_.solid && compressed_before_;
-  std::vector<uint8_t> packed = encoder_->encode_file(data.data(), data.size(), *solid_flag);
-  compressed_before_ = true;
-  return packed;
+// The header goes first, sized for what the entry is expected to hold; the
+// data streams behind it; then the header is written again with the sizes and
+// the CRC of what was read.
+void ArchiveWriter::write_entry(Entry& e, ByteSource& data, const Packing& packing) {
+  if (packing.encrypted) {
+    e.flags |= ENTRY_ENCRYPTED | ENTRY_SALT;
+    e.version = encryption_version();
+    random_salt(e.salt);
+  }
+  if (packing.encoder) {
+    e.method = uint8_t(METHOD_STORE + options_.level);
+    if (packing.solid) e.flags |= ENTRY_SOLID;
+  }
+  e.packed_size = e.unpacked_size;
+  e.large = needs_large(e.packed_size, e.unpacked_size);
+  int64_t header_at = out_.tell();
+  size_t reserved = write_header(entry_header(e));
+
+  ChecksumSource input(data);
+  uint64_t produced = write_data(e, input, packing.encoder, packing.solid);
+  // Data that does not shrink is stored instead.
+  if (packing.encoder && !packing.keep_packed && produced >= input.size() && input.rewind()) {
+    out_.seek(header_at + int64_t(reserved), os::FROM_BEGIN);
+    e.method = METHOD_STORE;
+    write_data(e, input, nullptr, false);
+    out_.truncate();
+  }
+  int64_t end = out_.tell();
+  e.unpacked_size = input.size();
+  e.crc = input.crc();
+  e.packed_size = uint64_t(end - header_at) - reserved;
+  e.large = e.large || needs_large(e.packed_size, e.unpacked_size);
+  rewrite_header(e, header_at, reserved, end);
+}
+
+// A header that grew (a file that passed 4 GB while it was read) moves the
+// data up to make room.
+void ArchiveWriter::rewrite_header(const Entry& e, int64_t at, size_t reserved, int64_t end) {
+  std::vector<uint8_t> header = entry_header(e);
+  int64_t growth = int64_t(stored_header_size(header.size(), options_.encrypt_headers)) - int64_t(reserved);
+  if (growth > 0) move_bytes_up(out_, at + int64_t(reserved), end, growth);
+  out_.seek(at, os::FROM_BEGIN);
+  write_header(std::move(header));
+  out_.seek(end + growth, os::FROM_BEGIN);
 }
 
 void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
@@ -209,20 +268,15 @@ void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
     e.attributes = COMMENT_UTF16;
   }
   e.unpacked_size = data.size();
-  e.crc = ~crc32_update(0xFFFFFFFF, data.data(), data.size());
-  if (encoder_ && !data.empty()) {
-    // The comment never shares solid state with the files.
-    LzEncoder own(options_.level);
-    std::vector<uint8_t> packed = own.encode_file(data.data(), data.size(), false);
-    if (packed.size() < data.size()) {
-      e.method = uint8_t(METHOD_STORE + options_.level);
-      data = std::move(packed);
-    }
-  }
+  Packing packing;
+  // The comment never shares solid state with the files.
+  std::unique_ptr<LzEncoder> own;
+  if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level);
+  packing.encoder = own.get();
   // The comment is readable before a password is known, unless the headers are encrypted anyway.
-  if (options_.encrypt_headers) encrypt(e, data);
-  e.packed_size = data.size();
-  write_entry(e, data);
+  packing.encrypted = options_.encrypt_headers;
+  MemorySource source(data.data(), data.size());
+  write_entry(e, source, packing);
 }
 
 void ArchiveWriter::add_directory(const std::u16string& name, uint32_t attributes, const FileTimes& times) {
@@ -233,7 +287,7 @@ void ArchiveWriter::add_directory(const std::u16string& name, uint32_t attribute
   e.version = FOLDER_VERSION;
   e.attributes = attributes;
   e.times = times;
-  write_entry(e, {});
+  write_header(entry_header(e));
 }
 
 EntryResult ArchiveWriter::add_file(const std::u16string& name, uint32_t attributes, const FileTimes& times,
@@ -245,30 +299,15 @@ EntryResult ArchiveWriter::add_file(const std::u16string& name, uint32_t attribu
   e.attributes = attributes;
   e.times = times;
 
-  std::vector<uint8_t> data;
-  data.reserve(size_t(size));
-  uint8_t chunk[1 << 16];
-  for (;;) {
-    int32_t got = source.read(chunk, sizeof chunk);
-    if (got <= 0) break;
-    data.insert(data.end(), chunk, chunk + got);
-  }
-  e.unpacked_size = data.size();
-  e.crc = ~crc32_update(0xFFFFFFFF, data.data(), data.size());
-
-  if (encoder_) {
-    bool solid_flag = false;
-    std::vector<uint8_t> packed = compress(data, &solid_flag);
-    // A solid stream must carry every file; otherwise data that does not shrink is stored.
-    if (options_.solid || packed.size() < data.size()) {
-      e.method = uint8_t(METHOD_STORE + options_.level);
-      if (solid_flag) e.flags |= ENTRY_SOLID;
-      data = std::move(packed);
-    }
-  }
-  encrypt(e, data);
-  e.packed_size = data.size();
-  write_entry(e, data);
+  e.unpacked_size = size;
+  Packing packing;
+  packing.encoder = encoder_.get();
+  packing.solid = options_.solid && compressed_before_;
+  packing.keep_packed = options_.solid;
+  packing.encrypted = !options_.password.empty();
+  compressed_before_ = compressed_before_ || encoder_ != nullptr;
+  FileSource file(source);
+  write_entry(e, file, packing);
   return {e.unpacked_size, e.packed_size, e.method};
 }
 

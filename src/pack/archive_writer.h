@@ -11,6 +11,7 @@ class File;
 
 namespace pack {
 
+class ByteSource;
 class LzEncoder;
 
 struct WriterOptions {
@@ -52,18 +53,20 @@ class ArchiveWriter {
   void add_comment(const std::string& text, bool as_utf16);
   // name: UTF-16 with backslash separators, at most 1023 units.
   void add_directory(const std::u16string& name, uint32_t attributes, const FileTimes& times);
-  // Reads size bytes from source.
+  // Reads source to its end, in pieces: memory does not grow with the file.
+  // size is what the file is expected to hold.
   EntryResult add_file(const std::u16string& name, uint32_t attributes, const FileTimes& times, File& source,
                        uint64_t size);
   void finish();
 
  private:
   struct Entry;
-  void write_entry(const Entry& entry, const std::vector<uint8_t>& data);
-  void write_header(std::vector<uint8_t> header);
+  struct Packing;
+  void write_entry(Entry& entry, ByteSource& data, const Packing& packing);
+  uint64_t write_data(const Entry& entry, ByteSource& data, LzEncoder* encoder, bool solid);
+  size_t write_header(std::vector<uint8_t> header);
+  void rewrite_header(const Entry& entry, int64_t at, size_t reserved, int64_t end);
   std::vector<uint8_t> entry_header(const Entry& entry);
-  std::vector<uint8_t> compress(const std::vector<uint8_t>& data, bool* solid_flag);
-  void encrypt(Entry& entry, std::vector<uint8_t>& data);
   uint8_t encryption_version() const;
 
   File& out_;

@@ -89,6 +89,12 @@ struct LzEncoder::State {
     }
   }
 
+  // Passes the whole bytes written so far on; the bit writer keeps the rest.
+  void hand_over(ByteSink& sink) {
+    if (!packed.empty()) sink.write(packed.data(), packed.size());
+    packed.clear();
+  }
+
   void slide() {
     window.slide();
     if (lazy) lazy->shift(lz::WINDOW_SIZE);
@@ -103,40 +109,48 @@ struct LzEncoder::State {
   StreamWriter writer;
   RepState reps;
   std::vector<LzItem> items;
+  std::vector<uint8_t> packed;  // the present file's output not yet handed over
 };
 
 LzEncoder::LzEncoder(int level) : state_(new State(LEVELS[std::clamp(level, LZ_LEVEL_FASTEST, LZ_LEVEL_BEST) - 1])) {}
 
 LzEncoder::~LzEncoder() = default;
 
-std::vector<uint8_t> LzEncoder::encode_file(const uint8_t* data, size_t size, bool solid) {
+void LzEncoder::encode_file(ByteSource& source, ByteSink& sink, bool solid) {
   State& s = *state_;
-  std::vector<uint8_t> out;
   if (!solid) {
     s.writer.reset();
     s.reps = RepState{};
     s.window.restart();
   }
-  s.writer.begin_file(out);
+  s.packed.clear();
+  s.writer.begin_file(s.packed);
   // The window may hold a few bytes of this file beyond pos, read ahead for hashing.
   uint32_t pos = s.window.end();
-  size_t parsed = 0;
-  size_t appended = 0;
-  while (parsed < size) {
+  for (;;) {
     if (s.window.needs_slide(pos)) {
       s.slide();
       pos -= lz::WINDOW_SIZE;
     }
-    size_t block = std::min<size_t>(MAX_BLOCK, size - parsed);
-    size_t wanted = std::min(size, parsed + block + HASH_LOOKAHEAD);
-    s.window.append(data + appended, wanted - appended);
-    appended = wanted;
-    s.parse_block(pos, pos + static_cast<uint32_t>(block));
+    // A block is whole once the bytes its last positions hash are in too, or the file ends.
+    uint32_t held = s.window.end() - pos;
+    if (held < MAX_BLOCK + HASH_LOOKAHEAD) s.window.append(source, MAX_BLOCK + HASH_LOOKAHEAD - held);
+    uint32_t block = std::min(MAX_BLOCK, s.window.end() - pos);
+    if (block == 0) break;
+    s.parse_block(pos, pos + block);
     s.write_items();
-    pos += static_cast<uint32_t>(block);
-    parsed += block;
+    s.hand_over(sink);
+    pos += block;
   }
   s.writer.end_file();
+  s.hand_over(sink);
+}
+
+std::vector<uint8_t> LzEncoder::encode_file(const uint8_t* data, size_t size, bool solid) {
+  std::vector<uint8_t> out;
+  MemorySource source(data, size);
+  VectorSink sink(out);
+  encode_file(source, sink, solid);
   return out;
 }
 

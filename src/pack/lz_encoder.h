@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "pack/byte_stream.h"
+
 namespace pack {
 
 // Level 1 (fastest) to 5 (best); the archive's method byte is 0x30 + level.
@@ -20,9 +22,14 @@ class LzEncoder {
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
 
-  // Compresses one file into its packed data. With solid, the file continues
-  // the previous file's window, recent distances and tables (the reader keeps
-  // them across the files of a solid archive); without, everything restarts.
+  // Compresses one file, read from source to its end, into its packed data,
+  // handed to sink block by block: memory stays bounded by the window and the
+  // block whatever the file's size, and the bytes do not depend on how the
+  // source cuts its reads. With solid, the file continues the previous file's
+  // window, recent distances and tables (the reader keeps them across the
+  // files of a solid archive); without, everything restarts.
+  void encode_file(ByteSource& source, ByteSink& sink, bool solid);
+  // The same for a file in memory.
   std::vector<uint8_t> encode_file(const uint8_t* data, size_t size, bool solid);
 
  private:

@@ -13,10 +13,16 @@ void MatchWindow::slide() {
   start_ = start_ > lz::WINDOW_SIZE ? start_ - lz::WINDOW_SIZE : 0;
 }
 
-void MatchWindow::append(const uint8_t* bytes, size_t count) {
+size_t MatchWindow::append(ByteSource& source, size_t count) {
   assert(end_ + count <= buffer_.size());
-  std::memcpy(buffer_.data() + end_, bytes, count);
-  end_ += static_cast<uint32_t>(count);
+  size_t added = 0;
+  while (added < count) {
+    size_t got = source.read(buffer_.data() + end_ + added, count - added);
+    if (got == 0) break;
+    added += got;
+  }
+  end_ += static_cast<uint32_t>(added);
+  return added;
 }
 
 }  // namespace pack

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pack/byte_stream.h"
 #include "pack/lz_format.h"
 
 namespace pack {
@@ -51,8 +52,9 @@ class MatchWindow {
   // Drops the oldest lz::WINDOW_SIZE bytes; every position moves down by that much.
   void slide();
 
-  // Appends bytes; the buffer holds a block after two windows of history.
-  void append(const uint8_t* bytes, size_t count);
+  // Appends count bytes from source, fewer when it ends; returns how many.
+  // The buffer holds a block after two windows of history.
+  size_t append(ByteSource& source, size_t count);
 
  private:
   std::vector<uint8_t> buffer_;

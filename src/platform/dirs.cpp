@@ -192,7 +192,7 @@ bool is_dot_entry(const char* name) {
 
 }  // namespace
 
-FindFile::FindFile() : first_(true), find_handle_(os::INVALID_HANDLE) {
+FindFile::FindFile() : first_(true), failed_(false), find_handle_(os::INVALID_HANDLE) {
   mask_[0] = 0;
   wide_mask_[0] = 0;
 }
@@ -222,7 +222,11 @@ bool FindFile::next(FindData& data) {
     } else if (find_handle_ != os::INVALID_HANDLE) {
       find_handle_ = find_entry(find_handle_, mask_, wide_mask_, data);
     }
-    if (find_handle_ == os::INVALID_HANDLE) return false;
+    if (find_handle_ == os::INVALID_HANDLE) {
+      u32 error = os::last_error();
+      failed_ = error != os::ERR_FILE_NOT_FOUND && error != os::ERR_NO_MORE_FILES;
+      return false;
+    }
   } while (is_dot_entry(data.name));
   return true;
 }

@@ -60,6 +60,9 @@ class FindFile {
   void set_wide_mask(const wchar* mask);
   // The next entry other than "." and ".."; false when there is none.
   bool next(FindData& data);
+  // After next returned false: whether the search failed (the folder could
+  // not be read) rather than ran out of entries.
+  bool failed() const { return failed_; }
   // One search for exactly that name; false for names with wildcards.
   static bool find_file_info(const char* name, const wchar* wide_name, FindData& data);
 
@@ -67,5 +70,6 @@ class FindFile {
   char mask_[NAME_SIZE];
   wchar wide_mask_[NAME_SIZE];
   bool first_;
+  bool failed_;
   os::Handle find_handle_;
 };

@@ -18,6 +18,7 @@ constexpr u32 ERR_SUCCESS = 0;
 constexpr u32 ERR_FILE_NOT_FOUND = 2;
 constexpr u32 ERR_PATH_NOT_FOUND = 3;
 constexpr u32 ERR_ACCESS_DENIED = 5;
+constexpr u32 ERR_NO_MORE_FILES = 18;
 constexpr u32 ERR_ALREADY_EXISTS = 183;
 
 u32 last_error();
@@ -53,6 +54,9 @@ constexpr u32 INVALID_ATTRIBUTES = 0xFFFFFFFF;
 constexpr u32 ATTR_READONLY = 0x01;
 constexpr u32 ATTR_DIRECTORY = 0x10;
 constexpr u32 ATTR_ARCHIVE = 0x20;
+// Neither a file nor a folder: a pipe, a socket or a device. Reading one may
+// block or never end.
+constexpr u32 ATTR_DEVICE = 0x40;
 constexpr u32 ATTR_REPARSE_POINT = 0x400;
 
 // The attributes of the object the name gives; a final symbolic link or
@@ -74,6 +78,10 @@ bool remove_directory(const wchar* name);
 bool move_file(const char* from, const char* to);
 // GetFullPathNameA: false when the result does not fit.
 bool full_path_name(const char* name, char* out, u32 size);
+// GetFinalPathNameByHandleA: the full name of what name leads to, every link
+// and junction on the way followed; false when it leads nowhere, when the
+// result does not fit, or on systems without the call.
+bool final_path_name(const char* name, char* out, u32 size);
 
 // ---- directory search (FindFirstFile / FindNextFile) ----
 struct FindRecord {
@@ -146,5 +154,9 @@ int vformat(char* out, int size, const char* pattern, va_list args);
 int load_string(int id, char* out, int size);
 // Cryptographically strong random bytes from the operating system.
 bool random_bytes(void* out, u32 count);
+// From now on a Ctrl-C or a request to terminate sets *stop to 1, for the
+// periodic checks to end the run in order; a second one ends the process at
+// once.
+void catch_interrupts(int* stop);
 
 }  // namespace os

@@ -61,4 +61,22 @@ TEST_P(OsLinks, ShowAsReparsePointsAndGoThemselves) {
 INSTANTIATE_TEST_SUITE_P(Names, OsLinks, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
 
+TEST(OsFinalPath, FollowsEveryLinkOnTheWayAndFailsForADanglingOne) {
+  TempDir dir;
+  ASSERT_TRUE(os::create_directory((dir / "folder").c_str()));
+  ASSERT_TRUE(make_file(dir / "folder\\file.txt", "kept"));
+  char expected[NAME_SIZE], found[NAME_SIZE];
+  ASSERT_TRUE(os::final_path_name((dir / "folder\\file.txt").c_str(), expected, sizeof expected));
+  if (!make_link(dir / "folder link", dir / "folder", true) ||
+      !make_link(dir / "file link", dir / "folder link\\file.txt", false) ||
+      !make_link(dir / "dangling", dir / "none", false))
+    GTEST_SKIP() << "this system makes no symbolic links here";
+  ASSERT_TRUE(os::final_path_name((dir / "file link").c_str(), found, sizeof found));
+  EXPECT_STREQ(found, expected);
+  ASSERT_TRUE(os::final_path_name((dir / "folder link\\file.txt").c_str(), found, sizeof found));
+  EXPECT_STREQ(found, expected);
+  EXPECT_FALSE(os::final_path_name((dir / "dangling").c_str(), found, sizeof found));
+  EXPECT_FALSE(os::final_path_name((dir / "file link").c_str(), found, 4)) << "too small a buffer";
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -275,4 +276,81 @@ TEST(LzTreeOrder, APositionCutShortAtABlockEndLeavesTheTreeInOrder) {
     RoundTrip trip(level);
     trip.check(data, false);
   }
+}
+
+namespace {
+
+// Gives its bytes in pieces of ever-changing, mostly odd sizes, as a pipe or
+// a network disk might.
+class ChoppySource : public pack::ByteSource {
+ public:
+  explicit ChoppySource(const Bytes& data) : data_(data) {}
+  size_t read(uint8_t* out, size_t count) override {
+    static const size_t PIECES[] = {1, 7, 4093, 65537, 3, 1 << 20, 511, 2};
+    size_t n = std::min({count, PIECES[turn_++ % 8], data_.size() - at_});
+    if (n) memcpy(out, data_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  bool rewind() override {
+    at_ = 0;
+    return true;
+  }
+  size_t position() const { return at_; }
+
+ private:
+  const Bytes& data_;
+  size_t at_ = 0;
+  size_t turn_ = 0;
+};
+
+// Keeps what the encoder hands over and how far the source was read when
+// the first bytes came.
+class WatchingSink : public pack::ByteSink {
+ public:
+  explicit WatchingSink(const ChoppySource& source) : source_(source) {}
+  void write(const uint8_t* data, size_t count) override {
+    if (bytes.empty()) read_at_first_output = source_.position();
+    bytes.insert(bytes.end(), data, data + count);
+  }
+  Bytes bytes;
+  size_t read_at_first_output = 0;
+
+ private:
+  const ChoppySource& source_;
+};
+
+// Files streamed in pieces through one encoder come out as the whole buffers
+// do through another, and decode; output flows long before a large input ends.
+void check_streaming(int level, const std::vector<std::pair<Bytes, bool>>& files) {
+  SCOPED_TRACE(testing::Message() << "level " << level);
+  pack::LzEncoder whole(level), streamed(level);
+  DecodeRig decoder;
+  for (const auto& [data, solid] : files) {
+    Bytes expected = whole.encode_file(data.data(), data.size(), solid);
+    ChoppySource source(data);
+    WatchingSink sink(source);
+    streamed.encode_file(source, sink, solid);
+    EXPECT_TRUE(same_bytes(sink.bytes, expected)) << data.size() << " bytes, solid " << solid;
+    if (data.size() > 2 * pack::MAX_BLOCK) {
+      EXPECT_LE(sink.read_at_first_output, 2 * pack::MAX_BLOCK);
+    }
+    std::string decoded = decoder.decode(sink.bytes, i64(data.size()), solid);
+    EXPECT_TRUE(same_bytes(Bytes(decoded.begin(), decoded.end()), data));
+  }
+}
+
+}  // namespace
+
+TEST(LzStreaming, PiecesOfAFileLargerThanTheWindowGiveTheBytesOfTheWholeBuffer) {
+  // Two windows and more of mixed data: the buffer slides while the file streams.
+  Bytes large = text(3 << 20, 40);
+  for (const Bytes& part : {random_bytes(1 << 20, 41), code_like(2 << 20, 42), records(3 << 20, 43)})
+    large.insert(large.end(), part.begin(), part.end());
+  Bytes small = text(100000, 44);
+  for (int level : {pack::LZ_LEVEL_FASTEST, pack::LZ_LEVEL_NORMAL})
+    check_streaming(level, {{large, false}, {small, true}, {{}, true}, {small, false}});
+  // The optimal parser, over a block boundary.
+  Bytes mixed = records(pack::MAX_BLOCK + 300000, 45);
+  check_streaming(pack::LZ_LEVEL_BEST, {{mixed, false}, {small, true}});
 }

@@ -48,6 +48,8 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       out.legacy_key_derivation = true;
     } else if (a == "--strict") {
       out.strict = true;
+    } else if (a == "--follow-links") {
+      out.follow_links = true;
     } else if (a == "--ctime") {
       out.store_ctime = true;
     } else if (a == "--atime") {

@@ -25,6 +25,7 @@ struct Arguments {
   bool strict = false;  // script warnings are errors (sfx)
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;
+  bool follow_links = false;
 
   // sfx output, extract destination
   std::string output;

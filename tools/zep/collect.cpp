@@ -1,9 +1,11 @@
 #include "collect.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/charset.h"
 #include "platform/dirs.h"
+#include "platform/error_state.h"
 #include "platform/os.h"
 
 namespace {
@@ -28,30 +30,99 @@ InputEntry entry_from(const FindData& found, const std::string& disk_path, const
   return e;
 }
 
-// Walks one folder; symbolic links to folders are not followed, so a loop
-// cannot make the walk endless.
-void walk(const std::string& folder, const std::u16string& prefix, std::vector<InputEntry>& out) {
-  struct Child {
-    std::string name;
-    FindData data;
-  };
-  std::vector<Child> children;
-  FindFile search;
-  search.set_mask((folder + "/*").c_str());
-  FindData found;
-  while (search.next(found)) {
-    std::string full = found.name;
-    size_t cut = full.find_last_of("/\\");
-    children.push_back({cut == std::string::npos ? full : full.substr(cut + 1), found});
-  }
-  std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
-  for (Child& child : children) {
-    std::string path = folder + "/" + child.name;
-    std::u16string name = prefix + widen(child.name.c_str());
-    out.push_back(entry_from(child.data, path, name));
-    if (child.data.is_dir && !(child.data.attributes & os::ATTR_REPARSE_POINT)) walk(path, name + u"\\", out);
-  }
+std::string final_path(const std::string& path) {
+  char out[NAME_SIZE];
+  return os::final_path_name(path.c_str(), out, sizeof out) ? out : "";
 }
+
+bool is_within(const std::string& path, const std::string& folder) {
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/' || path[folder.size()] == '\\');
+}
+
+// Something the walk leaves out: a warning, and the run goes on. False, for
+// the caller to return.
+bool skip(const std::string& path, const char* why) {
+  std::fprintf(stderr, "zep: skipping %s: %s\n", path.c_str(), why);
+  SetExitCode(EXIT_WARNING);
+  return false;
+}
+
+// Walks the operands by the rules of collect_inputs; links are told apart by
+// the final names of what they lead to.
+class Walker {
+ public:
+  Walker(bool follow_links, std::vector<InputEntry>& out) : follow_links_(follow_links), out_(out) {}
+
+  void add_root(const std::string& path) {
+    std::string root = final_path(path);
+    if (!root.empty()) roots_.push_back(root);
+  }
+
+  void add(const FindData& found, const std::string& path, const std::u16string& name, bool named) {
+    std::string target;
+    if ((found.attributes & os::ATTR_REPARSE_POINT) || found.is_dir) target = final_path(path);
+    if (!named && (found.attributes & os::ATTR_REPARSE_POINT) && !link_taken(found, path, target)) return;
+    if (found.attributes & os::ATTR_DEVICE) {
+      skip(path, "not a file or folder (a pipe, socket or device)");
+      return;
+    }
+    out_.push_back(entry_from(found, path, name));
+    if (!found.is_dir) return;
+    walking_.push_back(target);
+    walk(path, name + u"\\");
+    walking_.pop_back();
+  }
+
+  // A folder's contents without the folder's own entry.
+  void add_contents(const std::string& folder) {
+    walking_.push_back(final_path(folder));
+    walk(folder, u"");
+    walking_.pop_back();
+  }
+
+ private:
+  bool link_taken(const FindData& found, const std::string& path, const std::string& target) {
+    if (target.empty()) return skip(path, "a link that leads nowhere");
+    if (follow_links_) {
+      bool loop = found.is_dir && std::find(walking_.begin(), walking_.end(), target) != walking_.end();
+      return loop ? skip(path, "a link back into a folder being packed") : true;
+    }
+    if (found.is_dir) return skip(path, "a link to a folder (--follow-links follows it)");
+    bool inside = std::any_of(roots_.begin(), roots_.end(), [&](const std::string& r) { return is_within(target, r); });
+    return inside ? true
+                  : skip(path, "a link that leads outside the packed folders (--follow-links packs what it leads to)");
+  }
+
+  // The folder's contents sorted by name. A folder that cannot be read keeps
+  // its entry, empty, and the run ends with the open-error code.
+  void walk(const std::string& folder, const std::u16string& prefix) {
+    struct Child {
+      std::string name;
+      FindData data;
+    };
+    std::vector<Child> children;
+    FindFile search;
+    search.set_mask((folder + "/*").c_str());
+    FindData found;
+    while (search.next(found)) {
+      std::string full = found.name;
+      size_t cut = full.find_last_of("/\\");
+      children.push_back({cut == std::string::npos ? full : full.substr(cut + 1), found});
+    }
+    if (search.failed()) {
+      report_open_error(folder.c_str());
+      SetExitCode(EXIT_OPEN);
+    }
+    std::sort(children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
+    for (Child& child : children) add(child.data, folder + "/" + child.name, prefix + widen(child.name.c_str()), false);
+  }
+
+  bool follow_links_;
+  std::vector<InputEntry>& out_;
+  std::vector<std::string> roots_;    // final names of the operands: the packed tree
+  std::vector<std::string> walking_;  // final names of the folders being walked
+};
 
 // The operand as an archive name: separators unified, "." steps dropped;
 // a ".." step or an absolute path is refused.
@@ -79,23 +150,35 @@ bool archive_name_of(const std::string& operand, std::u16string& name, std::stri
 
 }  // namespace
 
-bool collect_inputs(const std::string& base_dir, const std::vector<std::string>& operands, std::vector<InputEntry>& out,
-                    std::string& error) {
-  for (const std::string& operand : operands) {
+bool collect_inputs(const std::string& base_dir, const std::vector<std::string>& operands, bool follow_links,
+                    std::vector<InputEntry>& out, std::string& error) {
+  struct Operand {
     std::u16string name;
-    if (!archive_name_of(operand, name, error)) return false;
-    if (name.empty()) {  // the base folder itself: its contents only
-      walk(base_dir.empty() ? "." : base_dir, u"", out);
-      continue;
-    }
-    std::string disk_path = base_dir.empty() ? operand : base_dir + "/" + operand;
+    std::string disk_path;
     FindData found;
-    if (!FindFile::find_file_info(disk_path.c_str(), nullptr, found)) {
-      error = "cannot find " + disk_path;
-      return false;
+  };
+  std::vector<Operand> named;
+  Walker walker(follow_links, out);
+  for (const std::string& operand : operands) {
+    Operand o;
+    if (!archive_name_of(operand, o.name, error)) return false;
+    if (o.name.empty()) {  // the base folder itself: its contents only
+      o.disk_path = base_dir.empty() ? "." : base_dir;
+    } else {
+      o.disk_path = base_dir.empty() ? operand : base_dir + "/" + operand;
+      if (!FindFile::find_file_info(o.disk_path.c_str(), nullptr, o.found)) {
+        error = "cannot find " + o.disk_path;
+        return false;
+      }
     }
-    out.push_back(entry_from(found, disk_path, name));
-    if (found.is_dir) walk(disk_path, name + u"\\", out);
+    walker.add_root(o.disk_path);
+    named.push_back(o);
+  }
+  for (const Operand& o : named) {
+    if (o.name.empty())
+      walker.add_contents(o.disk_path);
+    else
+      walker.add(o.found, o.disk_path, o.name, true);
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "platform/error_state.h"
 #include "platform/file.h"
 #include "platform/os.h"
+#include "platform/user_ops.h"
 #include "script_check.h"
 
 namespace {
@@ -44,6 +45,30 @@ int fail(const std::string& message, int code) {
   return code;
 }
 
+// The archive is written under this name beside its place and renamed when
+// complete, so that a failure or an interruption never leaves a partial
+// archive under the name asked for.
+std::string temporary_name(const std::string& output) {
+  uint8_t random[4] = {};
+  os::random_bytes(random, sizeof random);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".%02x%02x%02x%02x.tmp", random[0], random[1], random[2], random[3]);
+  return output + suffix;
+}
+
+// Gives the finished archive its name, in place of the file there with -y.
+bool put_in_place(const std::string& temporary, const std::string& output) {
+  if (file_exists(output.c_str(), nullptr)) {
+    clear_file_attributes(output.c_str(), nullptr);
+    delete_file(output.c_str(), nullptr);
+  }
+  if (os::move_file(temporary.c_str(), output.c_str())) return true;
+  delete_file(temporary.c_str(), nullptr);
+  SetExitCode(EXIT_CREATE);
+  report_create_error(output.c_str());
+  return false;
+}
+
 // Writes the archive (behind stub_bytes when given) into output.
 int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& output,
                   const std::vector<std::string>& inputs, const std::string* stub_bytes,
@@ -55,7 +80,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
 
   std::vector<InputEntry> entries;
   std::string error;
-  if (!collect_inputs(args.base_dir, inputs, entries, error)) return fail(error, EXIT_OPEN);
+  if (!collect_inputs(args.base_dir, inputs, args.follow_links, entries, error)) return fail(error, EXIT_OPEN);
   for (const InputEntry& e : entries)
     if (!pack::name_fits(e.name)) return fail("name too long to store: " + e.disk_path, EXIT_USAGE);
 
@@ -66,9 +91,12 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (file_exists(output.c_str(), nullptr) && args.overwrite != Overwrite::ALWAYS)
     return fail(output + " exists; use -y to replace it", EXIT_CREATE);
 
+  // Until it is renamed the archive is an unfinished output: a fatal error or
+  // a user break (Ctrl-C, polled through keep_responsive) deletes it.
+  std::string temporary = temporary_name(output);
   File out;
-  if (file_exists(output.c_str(), nullptr)) clear_file_attributes(output.c_str(), nullptr);
-  if (!out.create_or_report(output.c_str(), nullptr)) return error_state.exit_code;
+  if (!out.create_or_report(temporary.c_str(), nullptr)) return error_state.exit_code;
+  os::catch_interrupts(&break_state);
   if (stub_bytes) out.write(stub_bytes->data(), uint32_t(stub_bytes->size()));
 
   options.level = args.level;
@@ -83,6 +111,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   std::string output_full = full_path(output);
   uint64_t total_in = 0, total_out = 0;
   for (const InputEntry& e : entries) {
+    keep_responsive();
     if (e.is_dir) {
       writer.add_directory(e.name, e.attributes, e.times);
       continue;
@@ -100,6 +129,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   }
   writer.finish();
   out.close();
+  if (!put_in_place(temporary, output)) return error_state.exit_code;
   if (!args.quiet)
     std::printf("%zu entries, %llu bytes packed to %llu (%.1f%%)\n", entries.size(),
                 static_cast<unsigned long long>(total_in), static_cast<unsigned long long>(total_out),

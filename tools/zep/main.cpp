@@ -33,6 +33,7 @@ const char HELP[] =
     "  --stub FILE         the installer stub (sfx; default: $ZEP_STUB)\n"
     "  --strict            script warnings are errors: no installer is written (sfx)\n"
     "  --ctime, --atime    also store creation and access times\n"
+    "  --follow-links      pack what every symbolic link leads to, even outside the packed folders\n"
     "  -p, --password, --password-file F, --password-env VAR\n"
     "                      encrypt file data with a password (asked twice on a terminal)\n"
     "  --encrypt-headers   encrypt names and the comment too\n"

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +23,11 @@ constexpr u64 UNIX_EPOCH_FILETIME = 116444736000000000ull;
 
 u64 filetime_of(const timespec& t) { return UNIX_EPOCH_FILETIME + u64(t.tv_sec) * 10000000 + u64(t.tv_nsec / 100); }
 
-// DOS attributes: folder, and read-only for a file without owner write permission.
+// DOS attributes: folder, device for pipes, sockets and device nodes, and
+// read-only for a file without owner write permission.
 u32 attributes_of(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return ATTR_DIRECTORY;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return ATTR_DEVICE;
   return ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READONLY);
 }
 
@@ -265,6 +268,18 @@ bool full_path_name(const char* name, char* out, u32 size) {
   return true;
 }
 
+bool final_path_name(const char* name, char* out, u32 size) {
+  char resolved[PATH_MAX];
+  if (!realpath(posix_path(name).c_str(), resolved)) {
+    set_error_from_errno();
+    return false;
+  }
+  size_t length = strlen(resolved);
+  if (length + 1 > size) return false;
+  memcpy(out, resolved, length + 1);
+  return true;
+}
+
 Handle find_first(const char* pattern, FindRecord* record) { return start_search(posix_path(pattern), false, record); }
 
 Handle find_first(const wchar* pattern, FindRecord* record) { return start_search(posix_path(pattern), true, record); }
@@ -272,7 +287,7 @@ Handle find_first(const wchar* pattern, FindRecord* record) { return start_searc
 bool find_next(Handle handle, bool wide, FindRecord* record) {
   Search* search = reinterpret_cast<Search*>(handle);
   if (!search->dir || !next_entry(search, wide, record)) {
-    set_last_error(18);  // ERROR_NO_MORE_FILES
+    set_last_error(ERR_NO_MORE_FILES);
     return false;
   }
   return true;
