@@ -1,6 +1,7 @@
 #include "archive/volume.h"
 
 #include "archive/archive_reader.h"
+#include "platform/charset.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"
@@ -17,11 +18,31 @@ static void next_names(const char* name, const wchar* wide, bool old_numbering, 
   if (next_wide[0]) next_volume_name(next_wide, old_numbering);
 }
 
+// The next volume cannot be had: the previous one is open again where it was.
+static bool back_to_previous(ArchiveReader& archive, const char* name, const wchar* wide, i64 position) {
+  log_error(MSG_VOLUME_ABSENT);
+  if (archive.open(name, wide[0] ? wide : nullptr)) archive.seek(position, os::FROM_BEGIN);
+  return false;
+}
+
+// The header read in the new volume continues the interrupted entry: data
+// from an earlier volume, under the same name. A file's name was taken to the
+// ANSI code page when its header was processed; the new one is compared alike.
+static bool is_continuation(const EntryHead& found, u8 type, const char* name) {
+  char found_name[NAME_SIZE];
+  copy_text(found_name, found.name, NAME_SIZE);
+  if (type == BLOCK_FILE) oem_to_ansi(found_name, found_name);
+  return (found.flags & ENTRY_SPLIT_BEFORE) && strcmp(found_name, name) == 0;
+}
+
 bool SwitchToNextVolume(ArchiveReader& archive) {
   u8 type = archive.current_block_type();
   EntryHead& interrupted = type == BLOCK_SERVICE ? archive.service_head : archive.file_head;
   bool split = (type == BLOCK_FILE || type == BLOCK_SERVICE) && (interrupted.flags & ENTRY_SPLIT_AFTER);
 
+  // Checking the new volume reads its headers into the same records.
+  char entry_name[NAME_SIZE];
+  copy_text(entry_name, interrupted.name, NAME_SIZE);
   i64 position = archive.tell();
   char previous_name[NAME_SIZE];
   wchar previous_wide[NAME_SIZE];
@@ -49,25 +70,27 @@ bool SwitchToNextVolume(ArchiveReader& archive) {
     // The name asked for is the narrow one; once the user gives another, it alone counts.
     char asked[NAME_SIZE + 8];
     copy_text(asked, name, NAME_SIZE);
-    if (ask_next_volume(name) <= 0) break;
+    // Only a confirmed answer goes on: a prompt that could not be shown is a Cancel.
+    if (ask_next_volume(name) != 1) break;
     if (strcmp(asked, name) != 0) wide[0] = 0;
     opened = archive.open(name, wide);
   }
 
-  if (!opened) {
-    log_error(MSG_VOLUME_ABSENT);
-    archive.open(previous_name, previous_wide);
-    archive.seek(position, os::FROM_BEGIN);
-    return false;
-  }
+  if (!opened) return back_to_previous(archive, previous_name, previous_wide, position);
 
   archive.verify_or_end(true);
   log_message(MSG_EXTRACTING_FROM, point_to_name(name));
 
-  if (split)
-    archive.FindBlockOfType(type);
-  else
+  if (split) {
+    // A volume without the continuation (another set's, or a file chosen by
+    // mistake) would leave the stale header in charge of the next reads.
+    if (!archive.FindBlockOfType(type) || !is_continuation(interrupted, type, entry_name)) {
+      archive.close();
+      return back_to_previous(archive, previous_name, previous_wide, position);
+    }
+  } else {
     archive.ReadNextHeader();
+  }
 
   if (archive.current_block_type() == BLOCK_FILE) {
     archive.file_head.normalise_attributes();

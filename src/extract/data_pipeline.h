@@ -38,6 +38,9 @@ class DataPipeline : public PackedSource, public UnpackedSink {
   u64 packed_read() const { return packed_read_; }
   u64 unpacked_written() const { return unpacked_written_; }
   bool next_volume_missing() const { return next_volume_missing_; }
+  // The entry's packed data was read up to its last part: only then does the
+  // header in hand carry the CRC of the whole entry.
+  bool reached_last_part() const { return !continues_in_next_volume_ && !next_volume_missing_; }
 
  private:
   enum class Output { NONE, FILE, MEMORY };

@@ -159,10 +159,15 @@ void unpack_entry(ExtractionContext& context, const ExtractOptions& options, Arc
     }
   }
   if (archive.is_open()) archive.SkipToNextBlock();
+  // The header now in hand is that of the entry's last part read.
+  context.continues_in_next_volume = entry.flags & ENTRY_SPLIT_AFTER;
 
   // Fewer or more bytes than the header declares is damage as a CRC failure
-  // is, even when the bytes that came check out.
-  bool whole = entry.unknown_size || pipeline.unpacked_written() == entry.full_unp_size;
+  // is, even when the bytes that came check out. A split entry is judged only
+  // by its last part's header: any other holds the CRC of one part's packed
+  // data, which a stored file's first part matches.
+  bool whole = (entry.unknown_size || pipeline.unpacked_written() == entry.full_unp_size) &&
+               pipeline.reached_last_part() && !(entry.flags & ENTRY_SPLIT_AFTER);
   bool crc_failed = false;
   if (!skip_solid && (pipeline.unpacked_crc() != entry.file_crc || !whole)) {
     log_error((entry.flags & ENTRY_ENCRYPTED) ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED, name);

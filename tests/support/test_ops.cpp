@@ -47,3 +47,15 @@ ReplaceAnswer TestOps::ask_replace(char* name, u32, u32) {
   if (replace_answer == ReplaceAnswer::RENAME) copy_text(name, rename_to.c_str(), NAME_SIZE);
   return replace_answer;
 }
+
+int TestOps::ask_next_volume(char* name) {
+  next_volume_questions.push_back(name);
+  // A prompt that keeps failing must not keep the core asking.
+  if (next_volume_questions.size() > 10) return 0;
+  if (next_volume_answers.empty()) return next_volume_result;
+  std::string answer = next_volume_answers.front();
+  next_volume_answers.erase(next_volume_answers.begin());
+  if (answer.empty()) return 0;
+  copy_text(name, answer.c_str(), NAME_SIZE);
+  return 1;
+}
