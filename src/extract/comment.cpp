@@ -10,39 +10,46 @@
 
 using namespace zep;
 
-bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destination) {
+// ReadServiceData without the clean-up of its failures.
+static bool unpack_service_data(ArchiveReader& archive, ByteArray* output, File* destination, const char* password) {
   EntryHead& head = archive.service_head;
   if (archive.last_header_crc() != head.head_crc) {
     SetExitCode(EXIT_CRC);
     return false;
   }
   if (head.unp_ver > UNPACK_VERSION_SHA_COPY || head.method < METHOD_STORE || head.method > METHOD_BEST) return false;
-  if (head.pack_size_low == 0 && !(head.flags & ENTRY_SPLIT_AFTER)) return true;
+  if (head.full_pack_size == 0 && !(head.flags & ENTRY_SPLIT_AFTER)) return true;
+  if ((head.flags & ENTRY_ENCRYPTED) && !password[0]) return false;
+  // Data too large to hold is as absent as data of an unknown version.
+  if (!destination && output && (head.full_unp_size > 0xFFFFFFFF || !output->try_resize(size_t(head.full_unp_size))))
+    return false;
 
   // Service records are not solid: a decoder of their own.
-  const char* password = archive.password();
-  if ((head.flags & ENTRY_ENCRYPTED) && !password[0]) return false;
   DataPipeline pipeline;
   Decompressor decompressor(pipeline, pipeline);
   pipeline.start_entry(archive, head, password);
   pipeline.hide_progress();
-  if (destination) {
+  if (destination)
     pipeline.write_to_file(*destination);
-  } else if (output) {
-    output->resize(head.unp_size_low);
-    pipeline.write_to_memory(output->data(), head.unp_size_low);
-  }
+  else if (output)
+    pipeline.write_to_memory(output->data(), u32(output->size()));
   if (head.method == METHOD_STORE)
-    copy_stored_data(pipeline, head.unp_size_low);
+    copy_stored_data(pipeline, head.full_unp_size);
   else
-    decompressor.decode_file(head.unp_ver, false, head.unp_size_low);
+    decompressor.decode_file(head.unp_ver, false, i64(head.full_unp_size));
 
-  if (pipeline.unpacked_crc() != head.file_crc) {
+  bool whole = pipeline.unpacked_written() == head.full_unp_size && pipeline.reached_last_part();
+  if (pipeline.unpacked_crc() != head.file_crc || !whole) {
     SetExitCode(EXIT_CRC);
-    if (output) output->reset();
     return false;
   }
   return true;
+}
+
+bool ReadServiceData(ArchiveReader& archive, ByteArray* output, File* destination, const char* password) {
+  if (unpack_service_data(archive, output, destination, password ? password : archive.password())) return true;
+  if (output) output->reset();
+  return false;
 }
 
 bool ReadArchiveComment(ArchiveReader& archive, ByteArray& text, WideArray* wide) {
@@ -79,5 +86,8 @@ bool ReadArchiveComment(ArchiveReader& archive, ByteArray& text, WideArray* wide
     wide->resize(text.size() + 1);
     if (!to_wide(reinterpret_cast<char*>(terminated.data()), wide->data(), int(wide->size()))) (*wide)[0] = 0;
   }
+  // The script reader stops only at a 0 byte.
+  text.push(0);
+  text.resize(text.size() - 1);
   return text.size() != 0;
 }

@@ -2,6 +2,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/volume.h"
+#include "extract/ntfs_records.h"
 #include "extract/options.h"
 #include "extract/output_file.h"
 #include "platform/charset.h"
@@ -287,6 +288,9 @@ bool ProcessHeader(ExtractionContext& context, ExtractOptions& options, ArchiveR
       break;
     case BLOCK_SERVICE:
       if (strcmp(archive.service_head.name, SERVICE_AUTHENTICITY) == 0) context.authenticity_seen = true;
+      if (context.service_target_valid)
+        ApplyServiceRecord(options, archive, context.output_name,
+                           context.output_wide_name[0] ? context.output_wide_name : nullptr);
       break;
     case BLOCK_END:
       if (!(archive.end_head.flags & END_NEXT_VOLUME)) return false;

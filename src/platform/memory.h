@@ -14,7 +14,7 @@ void* mem_alloc_zeroed(size_t size);
 // run may touch little (the decoder's window): only touched pages cost.
 void* mem_alloc_pages(size_t size);
 void mem_free_pages(void* pages, size_t size);  // accepts null
-void mem_free(void* pointer);  // accepts null
+void mem_free(void* pointer);                   // accepts null
 
 // Overwrites memory that held a secret; the compiler may not drop it.
 void secure_zero(void* data, size_t size);
@@ -39,6 +39,19 @@ class GrowArray {
   void resize(size_t size) {
     reserve(size);
     size_ = size;
+  }
+  // resize for sizes that come from input: false, and nothing changed, when
+  // the memory cannot be had.
+  bool try_resize(size_t size) {
+    if (size > capacity_) {
+      if (size > SIZE_MAX / sizeof(T)) return false;
+      T* grown = static_cast<T*>(mem_realloc(data_, size * sizeof(T)));
+      if (!grown) return false;
+      data_ = grown;
+      capacity_ = size;
+    }
+    size_ = size;
+    return true;
   }
   void grow(size_t count) { resize(size_ + count); }
   void push(const T& value) {

@@ -159,4 +159,15 @@ bool random_bytes(void* out, u32 count);
 // once.
 void catch_interrupts(int* stop);
 
+// ---- NTFS security ----
+// False where files have no security descriptors or streams to restore.
+bool has_ntfs_records();
+// Enables SeSecurityPrivilege and SeRestorePrivilege: true when the first
+// was really granted.
+bool enable_privileges();
+// The system accepts descriptor as a self-relative descriptor of at most size bytes.
+bool valid_security_descriptor(const u8* descriptor, u32 size);
+bool set_file_security(const char* name, u32 information, const u8* descriptor);
+bool set_file_security(const wchar* name, u32 information, const u8* descriptor);
+
 }  // namespace os
