@@ -6,6 +6,7 @@
 #include "crypt/aes_encrypt.h"
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
+#include "pack/archive_entry.h"
 #include "pack/block_builder.h"
 #include "pack/entry_streams.h"
 #include "pack/lz_encoder.h"
@@ -89,21 +90,6 @@ bool needs_large(uint64_t packed_size, uint64_t unpacked_size) {
 
 WriterOptions::~WriterOptions() { secure_zero(&password[0], password.size()); }
 
-struct ArchiveWriter::Entry {
-  uint8_t type = BLOCK_FILE;
-  uint16_t flags = 0;
-  std::vector<uint8_t> name;
-  uint64_t packed_size = 0;
-  uint64_t unpacked_size = 0;
-  uint32_t crc = 0;
-  uint8_t version = UNPACK_VERSION;
-  uint8_t method = METHOD_STORE;
-  uint32_t attributes = 0;
-  FileTimes times;
-  uint8_t salt[SALT_SIZE] = {};
-  bool large = false;  // the header carries the 64-bit size fields
-};
-
 struct ArchiveWriter::Packing {
   LzEncoder* encoder = nullptr;  // null stores
   bool solid = false;            // continues the previous file's stream
@@ -113,20 +99,27 @@ struct ArchiveWriter::Packing {
 
 bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
 
-ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options) : out_(out), options_(options) {
+ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options, VolumeOpener* volumes)
+    : out_(&out), volumes_(options.volume_size ? volumes : nullptr), options_(options) {
   if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level);
+  if (options_.encrypt_headers && options_.password.empty()) options_.encrypt_headers = false;
+  write_archive_start();
+}
+
+void ArchiveWriter::write_archive_start() {
   uint8_t sig[SIGNATURE_SIZE];
   signature(sig);
-  out_.write(sig, SIGNATURE_SIZE);
-  if (options_.encrypt_headers && options_.password.empty()) options_.encrypt_headers = false;
+  out_->write(sig, SIGNATURE_SIZE);
   uint16_t flags = options_.solid ? ARCHIVE_SOLID : 0;
+  if (volumes_) flags |= ARCHIVE_VOLUME | (options_.old_volume_names ? 0 : ARCHIVE_NEW_NUMBERING);
   if (options_.encrypt_headers) flags |= ARCHIVE_ENCRYPTED_HEADERS | ARCHIVE_ENCRYPT_VERSION;
   BlockBuilder head(BLOCK_ARCHIVE, flags);
   head.put2(0);
   head.put4(0);
   if (options_.encrypt_headers) head.put1(encryption_version());
   std::vector<uint8_t> bytes = head.finish();
-  out_.write(bytes.data(), uint32_t(bytes.size()));
+  out_->write(bytes.data(), uint32_t(bytes.size()));
+  volume_start_end_ = out_->tell();
 }
 
 uint8_t ArchiveWriter::encryption_version() const {
@@ -140,13 +133,13 @@ size_t ArchiveWriter::write_header(std::vector<uint8_t> header) {
   if (options_.encrypt_headers) {
     uint8_t salt[SALT_SIZE];
     random_salt(salt);
-    out_.write(salt, SALT_SIZE);
+    out_->write(salt, SALT_SIZE);
     Cipher cipher;
     start_cipher(cipher, options_.password, salt, encryption_version());
     header.resize(size - SALT_SIZE, 0);
     encrypt_cbc(cipher, header.data(), int(header.size()), header.data());
   }
-  out_.write(header.data(), uint32_t(header.size()));
+  out_->write(header.data(), uint32_t(header.size()));
   return size;
 }
 
@@ -183,6 +176,7 @@ std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
     b.put4(uint32_t(e.unpacked_size >> 32));
   }
   b.put_bytes(e.name);
+  b.put_bytes(e.service_data);
   if (e.flags & ENTRY_SALT) b.put_bytes(e.salt, SALT_SIZE);
   if (ext_flags) {
     b.put2(ext_flags);
@@ -197,7 +191,7 @@ uint64_t ArchiveWriter::write_data(const Entry& e, ByteSource& data, LzEncoder* 
   Cipher cipher;
   bool encrypted = e.flags & ENTRY_ENCRYPTED;
   if (encrypted) start_cipher(cipher, options_.password, e.salt, e.version);
-  EntrySink sink(out_, encrypted ? &cipher : nullptr);
+  EntrySink sink(*out_, encrypted ? &cipher : nullptr);
   if (encoder)
     encoder->encode_file(data, sink, solid);
   else
@@ -222,24 +216,33 @@ void ArchiveWriter::write_entry(Entry& e, ByteSource& data, const Packing& packi
   }
   e.packed_size = e.unpacked_size;
   e.large = needs_large(e.packed_size, e.unpacked_size);
-  int64_t header_at = out_.tell();
+  make_room(stored_header_size(entry_header(e).size(), options_.encrypt_headers));
+  int64_t header_at = out_->tell();
   size_t reserved = write_header(entry_header(e));
 
   ChecksumSource input(data);
   uint64_t produced = write_data(e, input, packing.encoder, packing.solid);
   // Data that does not shrink is stored instead.
   if (packing.encoder && !packing.keep_packed && produced >= input.size() && input.rewind()) {
-    out_.seek(header_at + int64_t(reserved), os::FROM_BEGIN);
+    out_->seek(header_at + int64_t(reserved), os::FROM_BEGIN);
     e.method = METHOD_STORE;
     write_data(e, input, nullptr, false);
-    out_.truncate();
+    out_->truncate();
   }
-  int64_t end = out_.tell();
+  int64_t end = out_->tell();
   e.unpacked_size = input.size();
   e.crc = input.crc();
   e.packed_size = uint64_t(end - header_at) - reserved;
   e.large = e.large || needs_large(e.packed_size, e.unpacked_size);
   rewrite_header(e, header_at, reserved, end);
+  if (!volumes_ || uint64_t(out_->tell()) <= volume_limit()) return;
+  // Records of the service kind stay whole: the comment must be found in the
+  // first volume, a stream or descriptor beside its file.
+  if (e.type == BLOCK_SERVICE)
+    move_block_to_next_volume(header_at, out_->tell());
+  else
+    split_entry(e, header_at, size_t(stored_header_size(entry_header(e).size(), options_.encrypt_headers)),
+                out_->tell());
 }
 
 // A header that grew (a file that passed 4 GB while it was read) moves the
@@ -247,10 +250,10 @@ void ArchiveWriter::write_entry(Entry& e, ByteSource& data, const Packing& packi
 void ArchiveWriter::rewrite_header(const Entry& e, int64_t at, size_t reserved, int64_t end) {
   std::vector<uint8_t> header = entry_header(e);
   int64_t growth = int64_t(stored_header_size(header.size(), options_.encrypt_headers)) - int64_t(reserved);
-  if (growth > 0) move_bytes_up(out_, at + int64_t(reserved), end, growth);
-  out_.seek(at, os::FROM_BEGIN);
+  if (growth > 0) move_bytes_up(*out_, at + int64_t(reserved), end, growth);
+  out_->seek(at, os::FROM_BEGIN);
   write_header(std::move(header));
-  out_.seek(end + growth, os::FROM_BEGIN);
+  out_->seek(end + growth, os::FROM_BEGIN);
 }
 
 void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
@@ -267,14 +270,18 @@ void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
     wide_to_le_bytes(wide.data(), data.data(), units);
     e.attributes = COMMENT_UTF16;
   }
+  // The comment is readable before a password is known, unless the headers are encrypted anyway.
+  write_record(e, data, options_.encrypt_headers);
+}
+
+// Service records never share solid state with the files: an encoder of their own.
+void ArchiveWriter::write_record(Entry& e, const std::vector<uint8_t>& data, bool encrypted) {
   e.unpacked_size = data.size();
   Packing packing;
-  // The comment never shares solid state with the files.
   std::unique_ptr<LzEncoder> own;
   if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level);
   packing.encoder = own.get();
-  // The comment is readable before a password is known, unless the headers are encrypted anyway.
-  packing.encrypted = options_.encrypt_headers;
+  packing.encrypted = encrypted;
   MemorySource source(data.data(), data.size());
   write_entry(e, source, packing);
 }
@@ -287,7 +294,9 @@ void ArchiveWriter::add_directory(const std::u16string& name, uint32_t attribute
   e.version = FOLDER_VERSION;
   e.attributes = attributes;
   e.times = times;
-  write_header(entry_header(e));
+  std::vector<uint8_t> header = entry_header(e);
+  make_room(stored_header_size(header.size(), options_.encrypt_headers));
+  write_header(std::move(header));
 }
 
 EntryResult ArchiveWriter::add_file(const std::u16string& name, uint32_t attributes, const FileTimes& times,
@@ -309,6 +318,15 @@ EntryResult ArchiveWriter::add_file(const std::u16string& name, uint32_t attribu
   FileSource file(source);
   write_entry(e, file, packing);
   return {e.unpacked_size, e.packed_size, e.method};
+}
+
+void ArchiveWriter::add_service(const char* name, const std::vector<uint8_t>& service_data,
+                                const std::vector<uint8_t>& data) {
+  Entry e;
+  e.type = BLOCK_SERVICE;
+  e.name.assign(name, name + strlen(name));
+  e.service_data = service_data;
+  write_record(e, data, !options_.password.empty());
 }
 
 void ArchiveWriter::finish() { write_header(BlockBuilder(BLOCK_END, 0).finish()); }

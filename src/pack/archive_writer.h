@@ -26,6 +26,11 @@ struct WriterOptions {
   // Version 29 keys (the password's own bytes take part in hashing) instead
   // of version 36, for readers that know only the older derivation.
   bool legacy_key_derivation = false;
+  // With a size, the archive is split into volumes of at most that many
+  // bytes each (the first one counted from the start of its file, so an
+  // installer's stub is part of it), named by the newer scheme unless told.
+  uint64_t volume_size = 0;
+  bool old_volume_names = false;
   ~WriterOptions();
 };
 
@@ -43,10 +48,19 @@ struct EntryResult {
   uint8_t method = 0;
 };
 
+// Gives the file of each volume after the first, numbered from 2; the caller
+// owns the files and closes them when the writer has finished.
+class VolumeOpener {
+ public:
+  virtual ~VolumeOpener() = default;
+  virtual File& open_next_volume() = 0;
+};
+
 class ArchiveWriter {
  public:
-  // Writes the signature and the archive header at the file's position.
-  ArchiveWriter(File& out, const WriterOptions& options);
+  // Writes the signature and the archive header at the file's position. A
+  // split archive (options.volume_size) takes its further volumes from volumes.
+  ArchiveWriter(File& out, const WriterOptions& options, VolumeOpener* volumes = nullptr);
   ~ArchiveWriter();
 
   // The comment comes first, so that readers find it before any file.
@@ -57,19 +71,44 @@ class ArchiveWriter {
   // size is what the file is expected to hold.
   EntryResult add_file(const std::u16string& name, uint32_t attributes, const FileTimes& times, File& source,
                        uint64_t size);
+  // A service record of the entry added last: "STM" with the stream's name
+  // (UTF-16LE, beginning with ':') in service_data, "ACL" with a
+  // self-relative security descriptor as data. Encrypted with a password.
+  void add_service(const char* name, const std::vector<uint8_t>& service_data, const std::vector<uint8_t>& data);
   void finish();
+  // Volumes written so far.
+  int volume_count() const { return volume_number_; }
 
  private:
   struct Entry;
   struct Packing;
   void write_entry(Entry& entry, ByteSource& data, const Packing& packing);
+  void write_record(Entry& entry, const std::vector<uint8_t>& data, bool encrypted);
   uint64_t write_data(const Entry& entry, ByteSource& data, LzEncoder* encoder, bool solid);
   size_t write_header(std::vector<uint8_t> header);
   void rewrite_header(const Entry& entry, int64_t at, size_t reserved, int64_t end);
   std::vector<uint8_t> entry_header(const Entry& entry);
   uint8_t encryption_version() const;
+  void write_archive_start();
+  size_t end_block_size() const;
+  // Volumes: a new one when a header and a byte of data do not fit in this one.
+  void make_room(size_t header_size);
+  // Ends the current volume, announcing the next, and begins that.
+  void start_next_volume();
+  // The next volume's file, with its archive header written.
+  void begin_next_volume();
+  // An entry that ran past the volume's end is cut into parts, each in a
+  // volume of its own behind a header of its own.
+  void split_entry(Entry& entry, int64_t header_at, size_t reserved, int64_t end);
+  // A block that is never split moves whole into the next volume.
+  void move_block_to_next_volume(int64_t at, int64_t end);
+  [[noreturn]] void volume_too_small(const char* what);
+  uint64_t volume_limit() const { return options_.volume_size - end_block_size(); }
 
-  File& out_;
+  File* out_;
+  VolumeOpener* volumes_;
+  int volume_number_ = 1;
+  int64_t volume_start_end_ = 0;  // where the current volume's first block after the archive header goes
   WriterOptions options_;
   std::unique_ptr<LzEncoder> encoder_;
   bool compressed_before_ = false;

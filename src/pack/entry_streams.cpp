@@ -93,4 +93,33 @@ void move_bytes_up(File& file, int64_t from, int64_t end, int64_t by) {
   }
 }
 
+namespace {
+
+// Reads count bytes of file from offset at piece by piece, handing each to use.
+template <class Use>
+uint32_t each_piece(File& file, int64_t at, uint64_t count, Use use) {
+  std::vector<uint8_t> buffer(PIECE);
+  uint32_t crc = 0xFFFFFFFF;
+  while (count > 0) {
+    u32 piece = u32(std::min<uint64_t>(count, PIECE));
+    file.seek(at, os::FROM_BEGIN);
+    if (file.read(buffer.data(), piece) != i32(piece)) report_read_error(file.name());
+    crc = crc32_update(crc, buffer.data(), piece);
+    use(buffer.data(), piece);
+    at += piece;
+    count -= piece;
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+uint32_t copy_bytes(File& from, int64_t at, uint64_t count, File& to) {
+  return each_piece(from, at, count, [&](const uint8_t* data, u32 size) { to.write(data, size); });
+}
+
+uint32_t crc_of_bytes(File& file, int64_t at, uint64_t count) {
+  return each_piece(file, at, count, [](const uint8_t*, u32) {});
+}
+
 }  // namespace pack

@@ -66,4 +66,10 @@ void copy_stream(ByteSource& source, ByteSink& sink);
 // piece first so that nothing is overwritten before it was read.
 void move_bytes_up(File& file, int64_t from, int64_t end, int64_t by);
 
+// Appends count bytes of from, starting at offset at, to the position of to;
+// returns their CRC-32.
+uint32_t copy_bytes(File& from, int64_t at, uint64_t count, File& to);
+// The CRC-32 of count bytes of file from offset at.
+uint32_t crc_of_bytes(File& file, int64_t at, uint64_t count);
+
 }  // namespace pack

@@ -4,6 +4,25 @@ namespace {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// A size with an optional k, m or g suffix (powers of 1024); 0 when unusable.
+uint64_t parse_size(const std::string& text) {
+  size_t digits = 0;
+  uint64_t value = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    if (value > (UINT64_MAX - 9) / 10) return 0;
+    value = value * 10 + uint64_t(text[digits++] - '0');
+  }
+  if (digits == 0) return 0;
+  std::string suffix = text.substr(digits);
+  int shift = suffix.empty()                   ? 0
+              : suffix == "k" || suffix == "K" ? 10
+              : suffix == "m" || suffix == "M" ? 20
+              : suffix == "g" || suffix == "G" ? 30
+                                               : -1;
+  if (shift < 0 || value > (UINT64_MAX >> shift)) return 0;
+  return value << shift;
+}
+
 }  // namespace
 
 bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) {
@@ -50,6 +69,15 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       out.strict = true;
     } else if (a == "--follow-links") {
       out.follow_links = true;
+    } else if (a == "--old-volume-names") {
+      out.old_volume_names = true;
+    } else if (value("--volume-size", text)) {
+      if (error.empty() && (out.volume_size = parse_size(text)) == 0)
+        error = "the volume size must be a number of bytes, with k, m or g";
+    } else if (value("--stream", text)) {
+      out.streams.push_back(text);
+    } else if (value("--acl", text)) {
+      out.acls.push_back(text);
     } else if (a == "--ctime") {
       out.store_ctime = true;
     } else if (a == "--atime") {

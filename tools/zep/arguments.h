@@ -1,6 +1,7 @@
 // The command line of zep: a subcommand, its options and operands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct Arguments {
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;
   bool follow_links = false;
+  uint64_t volume_size = 0;  // 0: one file
+  bool old_volume_names = false;
+  std::vector<std::string> streams;  // PATH:NAME=FILE
+  std::vector<std::string> acls;     // PATH=FILE
 
   // sfx output, extract destination
   std::string output;

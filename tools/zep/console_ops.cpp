@@ -119,7 +119,11 @@ int ConsoleOps::ask_password(char* out, const char* file_name) {
 }
 
 int ConsoleOps::ask_next_volume(char* name) {
-  if (!stdin_is_terminal()) return 0;
+  if (!stdin_is_terminal()) {
+    clear_progress();
+    std::fprintf(stderr, "zep: the next volume %s is missing\n", name);
+    return 0;
+  }
   clear_progress();
   char prompt[NAME_SIZE + 96];
   format(prompt, "Next volume %s is required: press Enter, type its path, or q to cancel: ", name);

@@ -17,6 +17,8 @@
 #include "platform/os.h"
 #include "platform/user_ops.h"
 #include "script_check.h"
+#include "service_specs.h"
+#include "volume_files.h"
 
 namespace {
 
@@ -45,28 +47,10 @@ int fail(const std::string& message, int code) {
   return code;
 }
 
-// The archive is written under this name beside its place and renamed when
-// complete, so that a failure or an interruption never leaves a partial
-// archive under the name asked for.
-std::string temporary_name(const std::string& output) {
-  uint8_t random[4] = {};
-  os::random_bytes(random, sizeof random);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%02x%02x%02x%02x.tmp", random[0], random[1], random[2], random[3]);
-  return output + suffix;
-}
-
-// Gives the finished archive its name, in place of the file there with -y.
-bool put_in_place(const std::string& temporary, const std::string& output) {
-  if (file_exists(output.c_str(), nullptr)) {
-    clear_file_attributes(output.c_str(), nullptr);
-    delete_file(output.c_str(), nullptr);
-  }
-  if (os::move_file(temporary.c_str(), output.c_str())) return true;
-  delete_file(temporary.c_str(), nullptr);
-  SetExitCode(EXIT_CREATE);
-  report_create_error(output.c_str());
-  return false;
+// The streams and security descriptors given for an entry follow it.
+void add_records(pack::ArchiveWriter& writer, const std::vector<ServiceSpec>& specs, const InputEntry& entry) {
+  for (const ServiceSpec& spec : specs)
+    if (spec_matches(spec, entry)) writer.add_service(spec.record.c_str(), spec.service_data, spec.data);
 }
 
 // Writes the archive (behind stub_bytes when given) into output.
@@ -88,14 +72,20 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (!comment_file.empty() && !read_whole_file(comment_file, comment))
     return fail("cannot read " + comment_file, EXIT_OPEN);
 
-  if (file_exists(output.c_str(), nullptr) && args.overwrite != Overwrite::ALWAYS)
-    return fail(output + " exists; use -y to replace it", EXIT_CREATE);
+  std::vector<ServiceSpec> specs;
+  if (!read_service_specs(args.streams, args.acls, specs, error)) return fail(error, EXIT_USAGE);
+  for (ServiceSpec& spec : specs)
+    for (const InputEntry& e : entries) spec.used = spec.used || spec_matches(spec, e);
+  for (const ServiceSpec& spec : specs)
+    if (!spec.used) return fail("no packed entry " + spec.path + " to attach a record to", EXIT_USAGE);
 
-  // Until it is renamed the archive is an unfinished output: a fatal error or
-  // a user break (Ctrl-C, polled through keep_responsive) deletes it.
-  std::string temporary = temporary_name(output);
-  File out;
-  if (!out.create_or_report(temporary.c_str(), nullptr)) return error_state.exit_code;
+  // Until they are renamed the volumes are unfinished outputs: a fatal error
+  // or a user break (Ctrl-C, polled through keep_responsive) deletes them.
+  bool split = args.volume_size != 0;
+  VolumeFiles files(split ? first_volume_name(output, args.old_volume_names) : output, args.old_volume_names,
+                    args.overwrite == Overwrite::ALWAYS);
+  if (!files.create_first()) return error_state.exit_code;
+  File& out = files.first();
   os::catch_interrupts(&break_state);
   if (stub_bytes) out.write(stub_bytes->data(), uint32_t(stub_bytes->size()));
 
@@ -105,15 +95,18 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   options.solid = args.solid;
   options.store_creation_time = args.store_ctime;
   options.store_access_time = args.store_atime;
-  pack::ArchiveWriter writer(out, options);
+  options.volume_size = args.volume_size;
+  options.old_volume_names = args.old_volume_names;
+  pack::ArchiveWriter writer(out, options, &files);
   if (!comment.empty()) writer.add_comment(comment, args.comment_utf16);
 
-  std::string output_full = full_path(output);
+  std::string output_full = full_path(files.names()[0]);
   uint64_t total_in = 0, total_out = 0;
   for (const InputEntry& e : entries) {
     keep_responsive();
     if (e.is_dir) {
       writer.add_directory(e.name, e.attributes, e.times);
+      add_records(writer, specs, e);
       continue;
     }
     if (full_path(e.disk_path) == output_full) continue;  // never pack the archive into itself
@@ -123,13 +116,15 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
       continue;
     }
     pack::EntryResult result = writer.add_file(e.name, e.attributes, e.times, source, e.size);
+    add_records(writer, specs, e);
     total_in += result.unpacked_size;
     total_out += result.packed_size;
     if (!args.quiet) std::printf("Adding %s\n", display_name(e.name).c_str());
   }
   writer.finish();
-  out.close();
-  if (!put_in_place(temporary, output)) return error_state.exit_code;
+  if (!files.put_in_place()) return error_state.exit_code;
+  if (split && !args.quiet)
+    for (const std::string& name : files.names()) std::printf("Volume %s\n", name.c_str());
   if (!args.quiet)
     std::printf("%zu entries, %llu bytes packed to %llu (%.1f%%)\n", entries.size(),
                 static_cast<unsigned long long>(total_in), static_cast<unsigned long long>(total_out),

@@ -1,12 +1,14 @@
-// zep list: a table of the archive's entries.
+// zep list: a table of the archive's entries, across all its volumes.
 #include <cstdio>
 #include <string>
 
 #include "archive/archive_reader.h"
+#include "archive/volume.h"
 #include "commands.h"
 #include "extract/comment.h"
 #include "platform/charset.h"
 #include "platform/error_state.h"
+#include "platform/text.h"
 
 using namespace zep;
 
@@ -36,6 +38,59 @@ std::string attributes_text(u32 attributes) {
   return text;
 }
 
+struct Totals {
+  u64 size = 0, packed = 0;
+  unsigned files = 0, folders = 0, volumes = 1;
+};
+
+// One line of the table.
+struct Row {
+  std::string attributes, method, when, name;
+  u64 size = 0, packed = 0;
+  u32 crc = 0;
+  bool folder = false;
+
+  Row() = default;
+  explicit Row(EntryHead& e)
+      : attributes(attributes_text(e.attributes)),
+        method(method_name(e)),
+        name(display_name(e)),
+        size(e.full_unp_size),
+        packed(e.full_pack_size),
+        crc(e.file_crc),
+        folder(e.is_directory()) {
+    const TimeRecord& t = e.mtime;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    when = text;
+  }
+
+  void print(Totals& totals) const {
+    std::string ratio = folder || size == 0 ? "" : std::to_string(packed * 100 / size) + "%";
+    std::printf("%-4s %14llu %14llu %6s %-8s %-19s %08X %s\n", attributes.c_str(),
+                static_cast<unsigned long long>(size), static_cast<unsigned long long>(packed), ratio.c_str(),
+                method.c_str(), when.c_str(), crc, name.c_str());
+    totals.size += size;
+    totals.packed += packed;
+    (folder ? totals.folders : totals.files)++;
+  }
+};
+
+// The streams and security descriptors of the entry above.
+void print_record(const EntryHead& record) {
+  unsigned long long size = record.full_unp_size;
+  if (strcmp(record.name, SERVICE_SECURITY) == 0) std::printf("%56s+ security descriptor, %llu bytes\n", "", size);
+  if (strcmp(record.name, SERVICE_STREAM) != 0) return;
+  size_t units = record.service_data.size() / 2;
+  WideArray wide(units + 1);
+  le_bytes_to_wide(record.service_data.data(), wide.data(), units);
+  wide[units] = 0;
+  char name[NAME_SIZE * 4];
+  if (!to_narrow(wide.data(), name, sizeof name)) copy_text(name, "?", sizeof name);
+  std::printf("%56s+ stream %s, %llu bytes\n", "", name, size);
+}
+
 }  // namespace
 
 int run_list(const Arguments& args, ConsoleOps&) {
@@ -56,28 +111,36 @@ int run_list(const Arguments& args, ConsoleOps&) {
 
   std::printf("%-4s %14s %14s %6s %-8s %-19s %-8s %s\n", "Attr", "Size", "Packed", "Ratio", "Method", "Modified",
               "CRC32", "Name");
-  u64 total_size = 0, total_packed = 0;
-  unsigned files = 0, folders = 0;
-  while (archive.ReadNextHeader() != 0 && archive.current_block_type() != BLOCK_END) {
-    if (archive.current_block_type() == BLOCK_FILE) {
+  Totals totals;
+  Row row;  // a file split across volumes is shown once, when its last part is read
+  bool pending = false;
+  for (;;) {
+    if (archive.ReadNextHeader() == 0) break;
+    u8 type = archive.current_block_type();
+    if (type == BLOCK_END) {
+      // The next volume is opened as extraction opens it; a missing one ends the list.
+      if (!(archive.end_head.flags & END_NEXT_VOLUME) || !SwitchToNextVolume(archive)) break;
+      totals.volumes++;
+      archive.seek(i64(archive.current_block_position()), os::FROM_BEGIN);
+      continue;
+    }
+    if (type == BLOCK_FILE) {
       EntryHead& e = archive.file_head;
-      const TimeRecord& t = e.mtime;
-      char when[32];
-      std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                    t.second);
-      bool folder = e.is_directory();
-      std::string ratio =
-          folder || e.full_unp_size == 0 ? "" : std::to_string(e.full_pack_size * 100 / e.full_unp_size) + "%";
-      std::printf("%-4s %14llu %14llu %6s %-8s %-19s %08X %s\n", attributes_text(e.attributes).c_str(),
-                  static_cast<unsigned long long>(e.full_unp_size), static_cast<unsigned long long>(e.full_pack_size),
-                  ratio.c_str(), method_name(e).c_str(), when, e.file_crc, display_name(e).c_str());
-      total_size += e.full_unp_size;
-      total_packed += e.full_pack_size;
-      (folder ? folders : files)++;
+      if (!pending || !(e.flags & ENTRY_SPLIT_BEFORE))
+        row = Row(e);
+      else
+        row.packed += e.full_pack_size, row.crc = e.file_crc;
+      pending = e.flags & ENTRY_SPLIT_AFTER;
+      if (!pending) row.print(totals);
+    } else if (type == BLOCK_SERVICE) {
+      print_record(archive.service_head);
     }
     archive.SkipToNextBlock();
   }
-  std::printf("%u files, %u folders, %llu bytes, %llu packed\n", files, folders,
-              static_cast<unsigned long long>(total_size), static_cast<unsigned long long>(total_packed));
+  if (pending) row.print(totals);
+  std::printf("%u files, %u folders, %llu bytes, %llu packed", totals.files, totals.folders,
+              static_cast<unsigned long long>(totals.size), static_cast<unsigned long long>(totals.packed));
+  if (totals.volumes > 1) std::printf(", %u volumes", totals.volumes);
+  std::printf("\n");
   return error_state.exit_code;
 }
