@@ -4,7 +4,6 @@ built natively) and with the Windows stub under Wine. The full disk is a
 file-size limit on the extracting process (RLIMIT_FSIZE), which needs no
 privileges and fails writes as a full disk would."""
 
-import argparse
 import os
 import random
 import resource
@@ -78,14 +77,8 @@ class FullDisk(unittest.TestCase):
 
 def main():
     global TOOLS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--zep", required=True)
-    parser.add_argument("--native-stub", required=True)
-    parser.add_argument("--wine-stub")
-    parser.add_argument("--wine-run")
-    args, rest = parser.parse_known_args()
-    TOOLS = harness.Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    TOOLS, argv = harness.tools_from_arguments(sys.argv)
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

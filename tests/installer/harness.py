@@ -39,6 +39,19 @@ class Tools:
         return result.returncode, result.stderr
 
 
+def tools_from_arguments(argv):
+    """The tools named on a test program's command line (--zep, --native-stub,
+    --wine-stub, --wine-run); the other arguments are left for unittest."""
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zep", required=True)
+    parser.add_argument("--native-stub", required=True)
+    parser.add_argument("--wine-stub")
+    parser.add_argument("--wine-run")
+    args, rest = parser.parse_known_args(argv[1:])
+    return Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run), [argv[0]] + rest
+
+
 def scratch(test):
     """A fresh folder removed after the test."""
     path = tempfile.mkdtemp(prefix="zep-it-")

@@ -1,7 +1,6 @@
 """End-to-end tests: archives and installers made by zep, extracted by zep,
 by the installer stub built natively, and by the Windows stub under Wine."""
 
-import argparse
 import os
 import shutil
 import sys
@@ -312,15 +311,9 @@ class HostileFileSystem(unittest.TestCase):
 
 def main():
     global TOOLS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--zep", required=True)
-    parser.add_argument("--native-stub", required=True)
-    parser.add_argument("--wine-stub")
-    parser.add_argument("--wine-run")
-    args, rest = parser.parse_known_args()
-    TOOLS = harness.Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run)
+    TOOLS, argv = harness.tools_from_arguments(sys.argv)
     os.environ["TZ"] = "UTC"
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

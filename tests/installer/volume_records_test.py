@@ -1,7 +1,6 @@
 """Installers split into volumes, and NTFS streams and security records, run
 by the native stub and by the Windows stub under Wine."""
 
-import argparse
 import os
 import random
 import sys
@@ -122,14 +121,8 @@ class NtfsRecords(unittest.TestCase):
 
 def main():
     global TOOLS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--zep", required=True)
-    parser.add_argument("--native-stub", required=True)
-    parser.add_argument("--wine-stub")
-    parser.add_argument("--wine-run")
-    args, rest = parser.parse_known_args()
-    TOOLS = harness.Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    TOOLS, argv = harness.tools_from_arguments(sys.argv)
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":
