@@ -18,6 +18,8 @@ SOURCE_FILES = {
 }
 SOURCE_FOLDERS = ["sub", "sub/deeper", "empty folder"]
 COMMENT = b"Title=Sweep\nText=Damaged on purpose\n"
+# Long enough to be stored compressed.
+LONG_COMMENT = b"".join(b"Text=Line %d of a comment that repeats itself\n" % i for i in range(60))
 
 
 class Fixture:
@@ -27,6 +29,16 @@ class Fixture:
         self.name, self.path, self.installer, self.password_file = name, path, installer, password_file
         with open(path, "rb") as f:
             self.data = f.read()
+        # The further volumes of a split archive (older names: .z00, .z01 ...),
+        # by extension; only the first volume is damaged.
+        stem = os.path.splitext(path)[0]
+        self.volumes = {}
+        for n in range(100):
+            try:
+                with open("%s.z%02d" % (stem, n), "rb") as f:
+                    self.volumes["z%02d" % n] = f.read()
+            except FileNotFoundError:
+                break
         # Installers are damaged only in the archive behind the stub: the stub
         # is program code, not data.
         self.archive_start = self.data.find(SIGNATURE) if installer else 0
@@ -40,6 +52,8 @@ LAYOUTS = [
     ("lz-best", ["-m5"], "archive", False),
     ("solid", ["-m3", "--solid"], "archive", False),
     ("comment", ["-m3", "--comment", "{comment}"], "archive", False),
+    ("comment-compressed", ["-m3", "--comment", "{long_comment}"], "archive", False),
+    ("volumes", ["-m3", "--old-volume-names", "--volume-size", "160"], "archive", False),
     ("encrypted-data", ["-m3", "--password-file", "{password}"], "archive", True),
     ("encrypted-headers", ["-m0", "--encrypt-headers", "--comment", "{comment}", "--password-file", "{password}"],
      "archive", True),
@@ -63,16 +77,19 @@ def build(work, zep, stub):
     source = os.path.join(work, "source")
     write_source(source)
     comment = os.path.join(work, "comment.txt")
+    long_comment = os.path.join(work, "long-comment.txt")
     password = os.path.join(work, "password.txt")
     with open(comment, "wb") as f:
         f.write(COMMENT)
+    with open(long_comment, "wb") as f:
+        f.write(LONG_COMMENT)
     with open(password, "w") as f:
         f.write(PASSWORD + "\n")
     fixtures = []
     for name, options, kind, uses_password in LAYOUTS:
         if kind == "installer" and not stub:
             continue
-        options = [o.format(comment=comment, password=password) for o in options]
+        options = [o.format(comment=comment, long_comment=long_comment, password=password) for o in options]
         if kind == "installer":
             path = os.path.join(work, name + ".exe")
             command = [zep, "sfx", "-q", "--stub", stub, "-o", path, *options, "-C", source, "."]

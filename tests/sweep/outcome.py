@@ -140,6 +140,11 @@ def extract(variant, runner, tools, expected, timeout):
             own = set()
         with open(archive, "wb") as f:
             f.write(variant.bytes())
+        for extension, data in variant.fixture.volumes.items():
+            volume = os.path.splitext(archive)[0] + "." + extension
+            with open(volume, "wb") as f:
+                f.write(data)
+            own.add(os.path.relpath(volume, root))
         os.chmod(archive, 0o755)
         code, log, hung = run_bounded(command, down, timeout)
         everything = tree_of(root)
