@@ -8,8 +8,8 @@ uint32_t crc_of(const uint8_t* data, size_t size) { return ~crc32_update(0xFFFFF
 
 }  // namespace
 
-std::vector<Bytes> split_into_volumes(const SplitEntry& entry, const std::vector<size_t>& cuts,
-                                      uint16_t archive_flags) {
+std::vector<Bytes> split_into_volumes(const SplitEntry& entry, const std::vector<size_t>& cuts, uint16_t archive_flags,
+                                      bool end_blocks) {
   std::vector<Bytes> volumes;
   size_t start = 0;
   for (size_t part = 0; part <= cuts.size(); part++) {
@@ -33,7 +33,7 @@ std::vector<Bytes> split_into_volumes(const SplitEntry& entry, const std::vector
     Bytes block = entry_block(e);
     Bytes end_block_bytes = end_block(last ? 0 : 0x0001);
     volume.insert(volume.end(), block.begin(), block.end());
-    volume.insert(volume.end(), end_block_bytes.begin(), end_block_bytes.end());
+    if (end_blocks) volume.insert(volume.end(), end_block_bytes.begin(), end_block_bytes.end());
     volumes.push_back(volume);
     start = end;
   }

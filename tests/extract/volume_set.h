@@ -22,7 +22,9 @@ struct SplitEntry {
 // The volumes of a set holding one entry whose packed data is cut after
 // each of the given sizes; the last part takes what is left. Each part that
 // continues carries its packed data's CRC, the last the entry's CRC.
-std::vector<Bytes> split_into_volumes(const SplitEntry& entry, const std::vector<size_t>& cuts, uint16_t archive_flags);
+// Without end_blocks the volumes end after the entry's data.
+std::vector<Bytes> split_into_volumes(const SplitEntry& entry, const std::vector<size_t>& cuts, uint16_t archive_flags,
+                                      bool end_blocks = true);
 
 // A program stub in front of the first volume, as in an installer.
 Bytes with_stub(const Bytes& volume);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "archive/format.h"
+#include "crypt/crc32.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 #include "platform/error_state.h"
@@ -92,6 +93,19 @@ TEST(ExtractionVolumes, SplitFilesComeOutWholeInEveryNamingScheme) {
     EXPECT_EQ(extracting_from(ops), std::vector<std::string>(c.names.begin() + 1, c.names.end()));
     EXPECT_TRUE(ops.next_volume_questions.empty());
   }
+}
+
+// Volumes that end after their data, with no end block: the split file's
+// last part ends the need for volumes, and only the missing end is reported.
+TEST(ExtractionVolumes, VolumesWithoutEndBlocksNeedNoFurtherVolume) {
+  TempDir dir;
+  SplitEntry entry{"big.bin", random_bytes(250000, 12)};
+  write_set(dir, split_into_volumes(entry, {100000, 200000}, 0, false), {"setup.exe", "setup.z00", "setup.z01"});
+  TestOps ops;
+  extract_from(dir / "out/", dir / "setup.exe");
+  EXPECT_EQ(ops.errors, std::vector<std::string>{"Unexpected end of archive"});
+  EXPECT_TRUE(ops.next_volume_questions.empty());
+  EXPECT_EQ(read_file(dir / "out/big.bin"), as_text(entry.data));
 }
 
 // A file ending exactly at the end of its volume, the next file in the next
@@ -186,6 +200,47 @@ TEST(ExtractionVolumes, ThePromptIsAskedForAMissingVolume) {
     EXPECT_EQ(ops.next_volume_questions.size(), 1u);
     EXPECT_TRUE(ops.has_error("The required volume is absent"));
     EXPECT_FALSE(path_exists(dir / "again/big.bin"));
+  }
+}
+
+// A block of another type with an empty body and a good CRC.
+Bytes bare_block(uint8_t type) {
+  Bytes b = {0, 0, type, 0, 0, 7, 0};
+  uint16_t crc = uint16_t(~crc32_update(0xFFFFFFFF, b.data() + 2, b.size() - 2));
+  b[0] = uint8_t(crc), b[1] = uint8_t(crc >> 8);
+  return b;
+}
+
+Bytes authenticity_record() {
+  RawEntry e;
+  e.type = BLOCK_SERVICE;
+  e.name = bytes_of(SERVICE_AUTHENTICITY);
+  return entry_block(e);
+}
+
+// An authenticity record ends the extraction at the next file in its volume;
+// when none follows there, the next volume starts afresh.
+TEST(ExtractionVolumes, AnAuthenticityRecordEndsItsVolume) {
+  const Bytes markers[] = {authenticity_record(), bare_block(BLOCK_OLD_AUTHENTICITY), bare_block(BLOCK_OLD_SIGNATURE)};
+  for (const Bytes& marker : markers) {
+    for (bool file_after : {true, false}) {
+      SCOPED_TRACE(std::to_string(marker[2]) + (file_after ? ", a file after it" : ", the volume ends"));
+      TempDir dir;
+      Bytes first = archive_start(ARCHIVE_VOLUME), second = archive_start(ARCHIVE_VOLUME);
+      std::vector<Bytes> blocks = {stored_file("before.txt", "1"), marker};
+      if (file_after) blocks.push_back(stored_file("after.txt", "2"));
+      blocks.push_back(end_block(END_NEXT_VOLUME));
+      for (const Bytes& block : blocks) first.insert(first.end(), block.begin(), block.end());
+      for (const Bytes& block : {stored_file("next.txt", "3"), end_block(0)})
+        second.insert(second.end(), block.begin(), block.end());
+      write_set(dir, {first, second}, {"setup.exe", "setup.z00"});
+      TestOps ops;
+      extract_from(dir / "out/", dir / "setup.exe");
+      EXPECT_EQ(read_file(dir / "out/before.txt"), "1");
+      EXPECT_FALSE(path_exists(dir / "out/after.txt"));
+      EXPECT_EQ(path_exists(dir / "out/next.txt"), !file_after);
+      EXPECT_EQ(error_state.exit_code, 0);
+    }
   }
 }
 
