@@ -121,4 +121,35 @@ TEST(ArchiveComment, CompressedCommentsOfAnySizeAreReadWhole) {
   }
 }
 
+// Encrypted records are read with the password given (the extraction's),
+// whatever the archive reader holds, and are absent without one.
+TEST(ServiceData, EncryptedRecordsNeedThePasswordGiven) {
+  TempDir dir;
+  TestOps ops;
+  const std::vector<uint8_t> contents = {'s', 't', 'r', 'e', 'a', 'm'};
+  {
+    File out;
+    ASSERT_TRUE(out.create((dir / "e.zep").c_str(), nullptr));
+    pack::WriterOptions options;
+    options.password = "secret";
+    pack::ArchiveWriter writer(out, options);
+    writer.add_service(SERVICE_STREAM, {':', 0, 's', 0}, contents);
+    writer.finish();
+    out.close();
+  }
+  for (const char* password : {"secret", "", "wrong"}) {
+    SCOPED_TRACE(password);
+    ArchiveReader archive;
+    ASSERT_TRUE(archive.open_and_verify((dir / "e.zep").c_str(), nullptr));
+    ASSERT_NE(archive.FindServiceRecord(SERVICE_STREAM), 0);
+    ResetExitCode();
+    ByteArray data;
+    bool read = ReadServiceData(archive, &data, nullptr, password);
+    bool right = std::string(password) == "secret";
+    EXPECT_EQ(read, right);
+    EXPECT_EQ(std::vector<uint8_t>(data.data(), data.data() + data.size()), right ? contents : std::vector<uint8_t>{});
+    EXPECT_EQ(error_state.exit_code, std::string(password) == "wrong" ? EXIT_CRC : 0);
+  }
+}
+
 }  // namespace

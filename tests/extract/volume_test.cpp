@@ -5,8 +5,10 @@
 
 #include <memory>
 
+#include "archive/archive_reader.h"
 #include "archive/format.h"
 #include "crypt/crc32.h"
+#include "extract/data_pipeline.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 #include "platform/error_state.h"
@@ -93,6 +95,31 @@ TEST(ExtractionVolumes, SplitFilesComeOutWholeInEveryNamingScheme) {
     EXPECT_EQ(extracting_from(ops), std::vector<std::string>(c.names.begin() + 1, c.names.end()));
     EXPECT_TRUE(ops.next_volume_questions.empty());
   }
+}
+
+// One request that meets the end of a part goes on in the next volume: the
+// count covers both parts.
+TEST(ExtractionVolumes, OneReadContinuesAcrossTheBoundary) {
+  TempDir dir;
+  SplitEntry entry{"big.bin", random_bytes(150000, 21)};
+  write_set(dir, split_into_volumes(entry, {100000}, 0), {"setup.exe", "setup.z00"});
+  TestOps ops;
+  ArchiveReader archive;
+  ASSERT_TRUE(archive.open_and_verify((dir / "setup.exe").c_str(), nullptr));
+  ASSERT_NE(archive.FindBlockOfType(BLOCK_FILE), 0);
+  archive.seek(i64(archive.data_position()), os::FROM_BEGIN);
+  DataPipeline pipeline;
+  pipeline.start_entry(archive, archive.file_head, nullptr);
+  pipeline.hide_progress();
+  std::vector<uint8_t> buffer(200000);
+  EXPECT_EQ(pipeline.read_packed(buffer.data(), 99990), 99990);
+  EXPECT_EQ(pipeline.read_packed(buffer.data() + 99990, 32768), 32768);
+  EXPECT_EQ(pipeline.read_packed(buffer.data() + 99990 + 32768, 32768), 150000 - 99990 - 32768);
+  EXPECT_EQ(pipeline.read_packed(buffer.data(), 32768), 0);
+  buffer.resize(150000);
+  EXPECT_TRUE(buffer == entry.data);
+  EXPECT_TRUE(pipeline.reached_last_part());
+  EXPECT_EQ(ops.lines, std::vector<std::string>{"Extracting from setup.z00"});
 }
 
 // Volumes that end after their data, with no end block: the split file's
