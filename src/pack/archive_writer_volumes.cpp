@@ -44,7 +44,8 @@ void ArchiveWriter::make_room(size_t header_size) {
   auto fits = [&] { return uint64_t(out_->tell()) + header_size + 1 <= volume_limit(); };
   if (fits()) return;
   if (out_->tell() > volume_start_end_) start_next_volume();
-  if (!fits()) volume_too_small(volume_number_ == 1 ? "the installer stub and the first header" : "one header");
+  if (!fits())
+    volume_too_small(volume_number_ == 1 ? "what comes before the first entry's data" : "one entry's header");
 }
 
 void ArchiveWriter::move_block_to_next_volume(int64_t at, int64_t end) {
