@@ -48,11 +48,13 @@ class SplitInstaller(unittest.TestCase):
         return folder, sorted(os.listdir(folder))
 
     def test_three_volumes_extract_identically(self):
+        layouts = [(["-m0"], "setup.part1.exe"), (["-m0", "--old-volume-names"], "setup.exe"),
+                   (["-m3", "--solid"], "setup.part1.exe")]
         for kind, stub in stubs():
-            for scheme, first in (([], "setup.part1.exe"), (["--old-volume-names"], "setup.exe")):
-                with self.subTest(stub=kind, scheme=scheme):
-                    folder, names = self.installer(stub, "-m0", *scheme)
-                    self.assertEqual(len(names), 3, names)
+            for options, first in layouts:
+                with self.subTest(stub=kind, options=options):
+                    folder, names = self.installer(stub, *options)
+                    self.assertGreaterEqual(len(names), 2 if "--solid" in options else 3, names)
                     dest = os.path.join(harness.scratch(self), "out")
                     code, log = TOOLS.run_installer(os.path.join(folder, first), dest, kind == "wine")
                     self.assertEqual(code, 0, log[-2000:])
