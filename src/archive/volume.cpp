@@ -26,13 +26,15 @@ static bool back_to_previous(ArchiveReader& archive, const char* name, const wch
 }
 
 // The header read in the new volume continues the interrupted entry: data
-// from an earlier volume, under the same name. A file's name was taken to the
-// ANSI code page when its header was processed; the new one is compared alike.
+// from an earlier volume, under the same name. The extraction loop takes the
+// name of a file it processes to the ANSI code page, the switch leaves a
+// continuation's as stored: the new name matches in either form.
 static bool is_continuation(const EntryHead& found, u8 type, const char* name) {
-  char found_name[NAME_SIZE];
-  copy_text(found_name, found.name, NAME_SIZE);
-  if (type == BLOCK_FILE) oem_to_ansi(found_name, found_name);
-  return (found.flags & ENTRY_SPLIT_BEFORE) && strcmp(found_name, name) == 0;
+  if (!(found.flags & ENTRY_SPLIT_BEFORE)) return false;
+  if (strcmp(found.name, name) == 0) return true;
+  char converted[NAME_SIZE];
+  oem_to_ansi(found.name, converted);
+  return type == BLOCK_FILE && strcmp(converted, name) == 0;
 }
 
 bool SwitchToNextVolume(ArchiveReader& archive) {

@@ -6,6 +6,7 @@
 #include "archive/volume.h"
 #include "crypt/crc32.h"
 #include "crypt/key_derivation.h"
+#include "platform/charset.h"
 #include "platform/file.h"
 #include "platform/user_ops.h"
 
@@ -50,8 +51,12 @@ bool DataPipeline::continue_in_next_volume() {
   const EntryHead& part = type == BLOCK_SERVICE ? source_->service_head : source_->file_head;
   // The header of a part that continues holds the CRC of this part's packed
   // bytes; the whole file's CRC check decides, so this only reports.
-  if (part.unp_ver >= 20 && part.file_crc != 0xFFFFFFFF && ~packed_crc_ != part.file_crc)
-    log_error(MSG_PACKED_CRC_FAILED, part.name);
+  if (part.unp_ver >= 20 && part.file_crc != 0xFFFFFFFF && ~packed_crc_ != part.file_crc) {
+    // The extraction loop took the first part's name to the ANSI code page;
+    // the later parts' headers were read by the switch as they are stored.
+    bool stored_name = type == BLOCK_FILE && (part.flags & ENTRY_SPLIT_BEFORE);
+    log_error(MSG_PACKED_CRC_FAILED, stored_name ? oem_to_ansi_for_display(part.name) : part.name);
+  }
   if (!SwitchToNextVolume(*source_)) return false;
   start_part(type == BLOCK_SERVICE ? source_->service_head : source_->file_head);
   archive_size_ = u64(source_->length());

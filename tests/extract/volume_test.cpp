@@ -166,29 +166,30 @@ TEST(ExtractionVolumes, ASplitFileCutShortNeverPassesAsWhole) {
        "none",
        {""},
        EXIT_CRC,
-       {"The required volume is absent", "CRC failed in big.bin"}},
+       {"The required volume is absent", "CRC failed in b\xC3\xA9g.bin"}},
       {"another set's volume in its place",
        "other",
        {},
        EXIT_CRC,
-       {"The required volume is absent", "CRC failed in big.bin"}},
+       {"The required volume is absent", "CRC failed in b\xC3\xA9g.bin"}},
       {"the second part's data damaged",
        "damaged",
        {},
        EXIT_CRC,
-       {"Packed data CRC failed in big.bin", "CRC failed in big.bin"}},
+       {"Packed data CRC failed in b\xC3\xA9g.bin", "CRC failed in b\xC3\xA9g.bin"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    SplitEntry entry{"big.bin", random_bytes(250000, 7)};
+    // The name in the archive's OEM code page: shown in the ANSI one.
+    SplitEntry entry{"b\x82g.bin", random_bytes(250000, 7)};
     std::vector<Bytes> volumes = split_into_volumes(entry, {100000, 200000}, 0);
     std::string second = c.second;
     if (second == "other") {
       SplitEntry other{"else.bin", random_bytes(1000, 8)};
       volumes[1] = split_into_volumes(other, {500}, 0)[1];
     } else if (second == "damaged") {
-      volumes[1][volumes[1].size() - 5000] ^= 0x40;
+      volumes[1][volumes[1].size() - 5000] ^= 0x40;  // inside the second of three parts
     }
     write_bytes(dir / "setup.exe", with_stub(volumes[0]));
     if (second != "none") write_bytes(dir / "setup.z00", volumes[1]);
@@ -198,7 +199,7 @@ TEST(ExtractionVolumes, ASplitFileCutShortNeverPassesAsWhole) {
     extract_from(dir / "out/", dir / "setup.exe");
     EXPECT_EQ(error_state.exit_code, c.exit_code);
     EXPECT_EQ(ops.errors, c.errors);
-    EXPECT_FALSE(path_exists(dir / "out/big.bin"));
+    EXPECT_FALSE(path_exists(dir / "out/b\xC3\xA9g.bin"));
   }
 }
 
