@@ -26,8 +26,14 @@ constexpr u32 G_POS_LOW = 0x24;
 constexpr u32 G_POS_HIGH = 0x28;
 constexpr u32 G_EXEC_COUNT = 0x2C;
 
-// Commands a run may execute (jumps count, so loops are bounded too).
+// Commands a run may execute (jumps count, so loops are bounded too). A
+// fuzzing build keeps each input fast with a smaller limit; the paths are
+// the same.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr i32 INSTRUCTION_LIMIT = 100000;
+#else
 constexpr i32 INSTRUCTION_LIMIT = 25000000;
+#endif
 
 constexpr u32 FLAG_CARRY = 1;
 constexpr u32 FLAG_ZERO = 2;
