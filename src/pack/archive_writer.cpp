@@ -114,7 +114,7 @@ struct ArchiveWriter::Packing {
 bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
 
 ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options) : out_(out), options_(options) {
-  if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level);
+  if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level, options_.filters);
   uint8_t sig[SIGNATURE_SIZE];
   signature(sig);
   out_.write(sig, SIGNATURE_SIZE);
@@ -271,7 +271,7 @@ void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
   Packing packing;
   // The comment never shares solid state with the files.
   std::unique_ptr<LzEncoder> own;
-  if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level);
+  if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level, options_.filters);
   packing.encoder = own.get();
   // The comment is readable before a password is known, unless the headers are encrypted anyway.
   packing.encrypted = options_.encrypt_headers;

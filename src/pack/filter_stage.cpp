@@ -1,0 +1,101 @@
+#include "pack/filter_stage.h"
+
+#include <algorithm>
+
+#include "pack/lz_encoder.h"
+
+namespace pack {
+
+namespace {
+
+// Chunks judged outside the header's regions; below both filter limits.
+constexpr uint32_t GENERIC_CHUNK = STD_OUTPUT_AREA_LIMIT - 1;
+// Read-ahead: the largest block plus room for a header.
+constexpr size_t READ_AHEAD = STD_IN_PLACE_LIMIT;
+// Blocks smaller than this are not worth a record.
+constexpr uint32_t MIN_BLOCK = 256;
+// A record with its framing, when the filter was sent before.
+constexpr size_t RECORD_COST = 12;
+
+}  // namespace
+
+FilterStage::FilterStage(ByteSource& inner) : inner_(inner) {}
+FilterStage::~FilterStage() = default;
+
+bool FilterStage::rewind() {
+  if (!inner_.rewind()) return false;
+  raw_.clear();
+  raw_at_ = 0;
+  inner_ended_ = headed_ = false;
+  regions_.clear();
+  ready_.clear();
+  ready_at_ = 0;
+  stream_pos_ = 0;
+  blocks.clear();
+  return true;
+}
+
+size_t FilterStage::read(uint8_t* out, size_t count) {
+  while (ready_at_ == ready_.size()) {
+    ready_.clear();
+    ready_at_ = 0;
+    if (!fill()) return 0;
+  }
+  size_t n = std::min(count, ready_.size() - ready_at_);
+  std::copy(ready_.begin() + ready_at_, ready_.begin() + ready_at_ + n, out);
+  ready_at_ += n;
+  return n;
+}
+
+bool FilterStage::pays(const uint8_t* plain, uint32_t plain_size, const std::vector<uint8_t>& encoded) {
+  if (!trial_) trial_ = std::make_unique<LzEncoder>(LZ_LEVEL_FASTEST);
+  size_t plain_packed = trial_->encode_file(plain, plain_size, false).size();
+  size_t filtered_packed = trial_->encode_file(encoded.data(), encoded.size(), false).size();
+  return filtered_packed + RECORD_COST < plain_packed;
+}
+
+bool FilterStage::fill() {
+  while (!inner_ended_ && raw_.size() < READ_AHEAD) {
+    size_t have = raw_.size();
+    raw_.resize(READ_AHEAD);
+    size_t n = inner_.read(raw_.data() + have, READ_AHEAD - have);
+    raw_.resize(have + n);
+    inner_ended_ = n == 0;
+  }
+  if (raw_.empty()) return false;
+  if (!headed_) {
+    regions_ = regions_from_header(raw_.data(), raw_.size());
+    headed_ = true;
+  }
+  // The region at this offset, or a generic chunk up to the next region.
+  FilterParams params;
+  uint64_t chunk = std::min<uint64_t>(GENERIC_CHUNK, raw_.size());
+  bool in_region = false;
+  for (const FilterRegion& r : regions_) {
+    if (r.begin <= raw_at_ && raw_at_ < r.end) {
+      chunk = std::min<uint64_t>({r.block, r.end - raw_at_, raw_.size()});
+      params = r.params;
+      in_region = true;
+      break;
+    }
+    if (r.begin > raw_at_) chunk = std::min<uint64_t>(chunk, r.begin - raw_at_);
+  }
+  uint32_t size = uint32_t(chunk);
+  if (!in_region && size >= MIN_BLOCK) params = guess_chunk_filter(raw_.data(), size);
+
+  std::vector<uint8_t> encoded;
+  if (params.type != STD_NONE && size >= MIN_BLOCK)
+    encoded = encode_filter_block(params, raw_.data(), size, uint32_t(raw_at_));
+  if (!encoded.empty() && pays(raw_.data(), size, encoded)) {
+    blocks.push_back({stream_pos_, uint32_t(encoded.size()), uint32_t(raw_at_), params});
+    ready_ = std::move(encoded);
+  } else {
+    ready_.assign(raw_.begin(), raw_.begin() + size);
+  }
+  stream_pos_ += ready_.size();
+  raw_.erase(raw_.begin(), raw_.begin() + size);
+  raw_at_ += size;
+  return true;
+}
+
+}  // namespace pack
