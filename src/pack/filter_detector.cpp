@@ -31,12 +31,16 @@ void pe_regions(const uint8_t* h, size_t size, std::vector<FilterRegion>& out) {
   }
 }
 
-// Image rows of stride bytes: blocks of whole rows, red first at 0 when the
-// pixels are stored blue first (BMP), at 2 for red first (PPM).
-void image_region(uint64_t at, uint64_t stride, uint64_t rows, uint32_t red, std::vector<FilterRegion>& out) {
-  if (stride == 0 || stride * 2 > OUTPUT_AREA_BLOCK || rows < 2) return;
+// Image rows of stride bytes, width pixels each: blocks of whole rows, red
+// first at 0 when the pixels are stored blue first (BMP), at 2 for red first
+// (PPM). The filter looks a row up by 3 * width bytes, a whole number of
+// pixels: it decodes channel by channel, so a distance of another channel
+// would read bytes not yet decoded. Padded rows only predict less well.
+void image_region(uint64_t at, uint64_t stride, uint64_t width, uint64_t rows, uint32_t red,
+                  std::vector<FilterRegion>& out) {
+  if (width == 0 || stride * 2 > OUTPUT_AREA_BLOCK || rows < 2) return;
   uint32_t block = uint32_t(OUTPUT_AREA_BLOCK / stride * stride);
-  out.push_back({at, at + stride * rows, block, {STD_RGB, uint32_t(stride) + 3, red}});
+  out.push_back({at, at + stride * rows, block, {STD_RGB, uint32_t(width * 3) + 3, red}});
 }
 
 void bmp_regions(const uint8_t* h, size_t size, std::vector<FilterRegion>& out) {
@@ -44,7 +48,8 @@ void bmp_regions(const uint8_t* h, size_t size, std::vector<FilterRegion>& out) 
   int32_t width = int32_t(le32(h + 18)), height = int32_t(le32(h + 22));
   if (le16(h + 28) != 24 || le32(h + 30) != 0 || width <= 0 || height == 0) return;
   uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
-  image_region(le32(h + 10), stride, height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height), 0, out);
+  image_region(le32(h + 10), stride, uint64_t(width), height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height), 0,
+               out);
 }
 
 // "P6", width, height and 255, separated by white space, then the pixels.
@@ -58,7 +63,7 @@ void ppm_regions(const uint8_t* h, size_t size, std::vector<FilterRegion>& out) 
     for (v = 0; at < size && h[at] >= '0' && h[at] <= '9' && v < 1000000; ++at) v = v * 10 + (h[at] - '0');
   }
   if (values[2] != 255 || at >= size) return;
-  image_region(at + 1, values[0] * 3, values[1], 2, out);
+  image_region(at + 1, values[0] * 3, values[0], values[1], 2, out);
 }
 
 // RIFF WAVE with PCM samples: the audio filter with one channel per byte of a frame.

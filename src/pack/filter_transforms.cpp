@@ -183,6 +183,9 @@ std::vector<uint8_t> encode_filter_block(const FilterParams& p, const uint8_t* d
       out = delta_encode(data, size, p.r0);
       break;
     case STD_RGB:
+      // Other row distances read channels not yet decoded: memory the
+      // decoder holds from earlier runs.
+      if (p.r0 < 3 || (p.r0 - 3) % 3 != 0 || p.r1 > 2) return {};
       out = rgb_encode(data, size, p.r0 - 3, p.r1);
       break;
     case STD_AUDIO:
