@@ -142,6 +142,19 @@ std::vector<FilterRegion> regions_from_header(const uint8_t* head, size_t size) 
   return out;
 }
 
+size_t find_pe_header(const uint8_t* data, size_t size) {
+  for (size_t at = 1; at + 1 < size; ++at) {
+    const void* m = memchr(data + at, 'M', size - at - 1);
+    if (!m) break;
+    at = size_t(static_cast<const uint8_t*>(m) - data);
+    if (data[at + 1] != 'Z') continue;
+    std::vector<FilterRegion> found;
+    pe_regions(data + at, size - at, found);
+    if (!found.empty()) return at;
+  }
+  return size;
+}
+
 FilterParams guess_chunk_filter(const uint8_t* data, uint32_t size) {
   if (size < 256) return {};
   if (looks_like_x86(data, size)) return {STD_X86_CALL, 0, 0};

@@ -20,8 +20,13 @@ struct FilterRegion {
   FilterParams params;
 };
 
-// Regions named by the file's first bytes (as many as the caller has).
+// Regions named by a header at head (with as many bytes as the caller has),
+// relative to it.
 std::vector<FilterRegion> regions_from_header(const uint8_t* head, size_t size);
+
+// The offset of the first PE header after offset 0 (files packed one after
+// another), or size when there is none.
+size_t find_pe_header(const uint8_t* data, size_t size);
 
 // A filter worth trying on a chunk outside any region; STD_NONE for none.
 FilterParams guess_chunk_filter(const uint8_t* data, uint32_t size);

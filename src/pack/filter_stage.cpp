@@ -26,7 +26,7 @@ bool FilterStage::rewind() {
   if (!inner_.rewind()) return false;
   raw_.clear();
   raw_at_ = 0;
-  inner_ended_ = headed_ = false;
+  inner_ended_ = false;
   regions_.clear();
   ready_.clear();
   ready_at_ = 0;
@@ -63,9 +63,18 @@ bool FilterStage::fill() {
     inner_ended_ = n == 0;
   }
   if (raw_.empty()) return false;
-  if (!headed_) {
-    regions_ = regions_from_header(raw_.data(), raw_.size());
-    headed_ = true;
+  // A header where no region lies: the file's own, or one of files packed
+  // one after another.
+  auto in_a_region = [&](const FilterRegion& r) { return r.begin <= raw_at_ && raw_at_ < r.end; };
+  if (std::none_of(regions_.begin(), regions_.end(), in_a_region)) {
+    regions_.erase(
+        std::remove_if(regions_.begin(), regions_.end(), [&](const FilterRegion& r) { return r.end <= raw_at_; }),
+        regions_.end());
+    for (FilterRegion r : regions_from_header(raw_.data(), raw_.size())) {
+      r.begin += raw_at_;
+      r.end += raw_at_;
+      regions_.push_back(r);
+    }
   }
   // The region at this offset, or a generic chunk up to the next region.
   FilterParams params;
@@ -80,6 +89,7 @@ bool FilterStage::fill() {
     }
     if (r.begin > raw_at_) chunk = std::min<uint64_t>(chunk, r.begin - raw_at_);
   }
+  if (!in_region) chunk = std::min<uint64_t>(chunk, find_pe_header(raw_.data(), size_t(chunk)));
   uint32_t size = uint32_t(chunk);
   if (!in_region && size >= MIN_BLOCK) params = guess_chunk_filter(raw_.data(), size);
 

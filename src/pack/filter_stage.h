@@ -46,7 +46,6 @@ class FilterStage : public ByteSource {
   std::vector<uint8_t> raw_;  // read ahead, from file offset raw_at_
   uint64_t raw_at_ = 0;
   bool inner_ended_ = false;
-  bool headed_ = false;
   std::vector<FilterRegion> regions_;
   std::vector<uint8_t> ready_;  // given out from ready_at_
   size_t ready_at_ = 0;
