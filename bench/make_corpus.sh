@@ -86,7 +86,7 @@ find /usr/include -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -na
 append_capped "$out/c_headers.txt" $((22 * MiB)) $((256 * 1024)) <"$scratch/headers.list"
 
 # (d) Media for the audio and RGB filters.
-head -c 40000 /usr/share/common-licenses/GPL-3 | espeak-ng -s 175 -w "$out/speech.wav" --stdin
+head -c 6000 /usr/share/common-licenses/GPL-3 | espeak-ng -s 175 -w "$out/speech.wav" --stdin
 find /usr/share/icons/Adwaita/512x512 -type f -name '*.png' | sort | head -16 >"$scratch/icons.list"
 mapfile -t icons <"$scratch/icons.list"
 convert "${icons[@]}" -background white -alpha remove -resize '512x512!' -append -type TrueColor "BMP3:$out/icons.bmp"
