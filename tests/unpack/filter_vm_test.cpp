@@ -282,3 +282,22 @@ TEST(FilterVm, InstructionLimitEndsARunawayProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies stop at the end of the memory; an address past it copies nothing.
+TEST(FilterVm, SetMemoryStaysInsideTheMemory) {
+  FilterVM vm;
+  std::vector<u8> big(MEMORY_SIZE + 100, 0xAB);
+  vm.set_memory(0, big.data(), u32(big.size()));
+  EXPECT_EQ(vm.memory()[MEMORY_SIZE - 1], 0xAB);
+  EXPECT_EQ(vm.memory()[MEMORY_SIZE], 0);  // the spare bytes
+  vm.set_memory(MEMORY_SIZE, big.data(), 10);
+  vm.set_memory(MEMORY_SIZE - 2, big.data(), 10);
+  EXPECT_EQ(vm.memory()[MEMORY_SIZE], 0);
+  vm.memory()[5] = 1;
+  vm.set_memory(2, vm.memory() + 4, 4);  // overlapping source
+  EXPECT_EQ(vm.memory()[3], 1);
+}
+
+}  // namespace
