@@ -102,9 +102,12 @@ struct LzEncoder::State {
     items.swap(with_records);
   }
 
+  // A new table set never comes between a record's bytes.
   void write_items() {
     size_t begin = 0;
     for (size_t end : splitter.split(items.data(), items.size())) {
+      while (end < items.size() && items[end].kind == ItemKind::FILTER_BYTE) ++end;
+      if (end <= begin) continue;
       writer.write_block(items.data() + begin, end - begin);
       begin = end;
     }

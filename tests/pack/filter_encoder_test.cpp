@@ -74,6 +74,22 @@ Bytes bmp_image(uint32_t width, uint32_t height) {
   return b;
 }
 
+// Icons on white, one below the other: plain and busy stretches alternate,
+// so table sets change often and some fall where records are.
+Bytes icon_strip(uint32_t size, uint32_t icons) {
+  Bytes b = bmp_image(size, size * icons);
+  std::mt19937 rng(3);
+  for (uint32_t y = 0; y < size * icons; y++) {
+    for (uint32_t x = 0; x < size; x++) {
+      int dx = int(x) - int(size / 2), dy = int(y % size) - int(size / 2);
+      bool inside = dx * dx + dy * dy < int(size * size / 9);
+      uint8_t* pixel = &b[54 + (y * size + x) * 3];
+      for (int c = 0; c < 3; c++) pixel[c] = inside ? uint8_t(pixel[c] + rng() % 3) : 255;
+    }
+  }
+  return b;
+}
+
 // 16-bit stereo PCM: two tones with a little noise.
 Bytes wav_sound(uint32_t frames) {
   Bytes b(44, 0);
@@ -160,6 +176,16 @@ TEST(FilterEncoder, FilteredFilesRoundTripAndShrink) {
     DecodeRig rig;
     EXPECT_TRUE(rig.decode(b, i64(c.data.size())) == as_string(c.data)) << c.name;
     EXPECT_LE(double(b.size()), double(a.size()) * c.at_most) << c.name << ": " << b.size() << " vs " << a.size();
+  }
+}
+
+// A record's bytes stay together whatever table sets the encoder chooses.
+TEST(FilterEncoder, RecordsSurviveTableChangesAtEveryLevel) {
+  Bytes strip = icon_strip(512, 5);
+  for (int level = 1; level <= 5; level++) {
+    Bytes packed = pack::LzEncoder(level, true).encode_file(strip.data(), strip.size(), false);
+    DecodeRig rig;
+    EXPECT_TRUE(rig.decode(packed, i64(strip.size())) == as_string(strip)) << level;
   }
 }
 
