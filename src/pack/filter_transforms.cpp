@@ -72,8 +72,6 @@ std::vector<uint8_t> delta_encode(const uint8_t* data, uint32_t size, uint32_t c
   return out;
 }
 
-uint32_t absolute(int32_t v) { return v < 0 ? uint32_t(-v) : uint32_t(v); }
-
 std::vector<uint8_t> rgb_encode(const uint8_t* data, uint32_t size, uint32_t width, uint32_t red) {
   std::vector<uint8_t> plain(data, data + size);  // green taken out of red and blue
   for (uint64_t i = red; i + 2 < size; i += 3) {
@@ -84,14 +82,8 @@ std::vector<uint8_t> rgb_encode(const uint8_t* data, uint32_t size, uint32_t wid
   for (uint32_t c = 0; c < 3; ++c) {
     uint32_t prev = 0;
     for (uint32_t i = c; i < size; i += 3) {
-      uint32_t predicted = prev;
       int32_t up = int32_t(i - width);
-      if (up >= 3) {
-        int32_t above = plain[up], above_left = plain[up - 3];
-        int32_t p = int32_t(prev) + above - above_left;
-        uint32_t pa = absolute(p - int32_t(prev)), pb = absolute(p - above), pc = absolute(p - above_left);
-        predicted = pa <= pb && pa <= pc ? prev : pb <= pc ? uint32_t(above) : uint32_t(above_left);
-      }
+      uint32_t predicted = up >= 3 ? rgb_predict(prev, plain[up], plain[up - 3]) : prev;
       out.push_back(uint8_t(predicted - plain[i]));
       prev = plain[i];
     }
@@ -104,34 +96,11 @@ std::vector<uint8_t> rgb_encode(const uint8_t* data, uint32_t size, uint32_t wid
 std::vector<uint8_t> audio_encode(const uint8_t* data, uint32_t size, uint32_t channels) {
   std::vector<uint8_t> out;
   for (uint32_t c = 0; c < channels; ++c) {
-    uint32_t prev_byte = 0, count = 0, dif[7] = {};
-    int32_t prev_delta = 0, d1 = 0, d2 = 0, d3 = 0, k1 = 0, k2 = 0, k3 = 0;
+    AudioPredictor predictor;
     for (uint32_t i = c; i < size; i += channels) {
-      d3 = d2;
-      d2 = prev_delta - d1;
-      d1 = prev_delta;
-      uint32_t predicted = ((8 * prev_byte + uint32_t(k1 * d1 + k2 * d2 + k3 * d3)) >> 3) & 0xFF;
-      uint32_t out_byte = data[i];
-      uint32_t cur = (predicted - out_byte) & 0xFF;
-      out.push_back(uint8_t(cur));
-      prev_delta = int8_t(out_byte - prev_byte);
-      prev_byte = out_byte;
-      int32_t d = int8_t(cur) * 8;
-      const int32_t terms[7] = {d, d - d1, d + d1, d - d2, d + d2, d - d3, d + d3};
-      for (int j = 0; j < 7; ++j) dif[j] += absolute(terms[j]);
-      if ((count & 0x1F) == 0) {
-        uint32_t best = 0;
-        for (uint32_t j = 1; j < 7; ++j)
-          if (dif[j] < dif[best]) best = j;
-        memset(dif, 0, sizeof dif);
-        int32_t* k[3] = {&k1, &k2, &k3};
-        if (best > 0) {
-          int32_t& kk = *k[(best - 1) / 2];
-          if (best % 2 == 1 && kk >= -16) --kk;
-          if (best % 2 == 0 && kk < 16) ++kk;
-        }
-      }
-      ++count;
+      uint32_t source = (predictor.predict() - data[i]) & 0xFF;
+      out.push_back(uint8_t(source));
+      predictor.update(source, data[i]);
     }
   }
   return out;

@@ -88,8 +88,6 @@ void delta_filter(u8* mem, u32 size, u32 channel_value) {
   }
 }
 
-inline u32 absolute(i32 v) { return v < 0 ? u32(-v) : u32(v); }
-
 // Paeth-style prediction from the pixel to the left and the row above, then
 // green added back to red and blue. A width value below 3 or a negative red
 // position would reach outside the output area: such a block is skipped,
@@ -103,14 +101,8 @@ void rgb_filter(u8* mem, u32 size, u32 width_value, u32 red_position) {
   for (u32 c = 0; c < 3; c++) {
     u32 prev = 0;
     for (u32 i = c; i < size; i += 3) {
-      u32 predicted = prev;
       i32 up = i32(i - width);
-      if (up >= 3) {
-        i32 above = out[up], above_left = out[up - 3];
-        i32 p = i32(prev) + above - above_left;
-        u32 pa = absolute(p - i32(prev)), pb = absolute(p - above), pc = absolute(p - above_left);
-        predicted = pa <= pb && pa <= pc ? prev : pb <= pc ? u32(above) : u32(above_left);
-      }
+      u32 predicted = up >= 3 ? rgb_predict(prev, out[up], out[up - 3]) : prev;
       prev = (predicted - mem[src++]) & 0xFF;
       out[i] = u8(prev);
     }
@@ -129,55 +121,12 @@ void audio_filter(u8* mem, u32 size, u32 channel_value) {
   u8* out = mem + size;
   u32 src = 0;
   for (u32 c = 0; c < channels; c++) {
-    u32 prev_byte = 0, count = 0, dif[7] = {};
-    i32 prev_delta = 0, d1 = 0, d2 = 0, d3 = 0, k1 = 0, k2 = 0, k3 = 0;
+    AudioPredictor predictor;
     for (u32 i = c; i < size; i += channels) {
-      d3 = d2;
-      d2 = prev_delta - d1;
-      d1 = prev_delta;
-      u32 predicted = ((8 * prev_byte + u32(k1 * d1 + k2 * d2 + k3 * d3)) >> 3) & 0xFF;
       u32 cur = mem[src++];
-      u32 out_byte = (predicted - cur) & 0xFF;
-      out[i] = u8(out_byte);
-      prev_delta = int8_t(out_byte - prev_byte);
-      prev_byte = out_byte;
-      i32 d = int8_t(cur) * 8;
-      dif[0] += absolute(d);
-      dif[1] += absolute(d - d1);
-      dif[2] += absolute(d + d1);
-      dif[3] += absolute(d - d2);
-      dif[4] += absolute(d + d2);
-      dif[5] += absolute(d - d3);
-      dif[6] += absolute(d + d3);
-      if ((count & 0x1F) == 0) {
-        u32 best = 0;
-        for (u32 j = 1; j < 7; j++)
-          if (dif[j] < dif[best]) best = j;
-        for (u32& v : dif) v = 0;
-        switch (best) {
-          case 1:
-            k1 -= k1 >= -16;
-            break;
-          case 2:
-            k1 += k1 < 16;
-            break;
-          case 3:
-            k2 -= k2 >= -16;
-            break;
-          case 4:
-            k2 += k2 < 16;
-            break;
-          case 5:
-            k3 -= k3 >= -16;
-            break;
-          case 6:
-            k3 += k3 < 16;
-            break;
-          default:
-            break;
-        }
-      }
-      count++;
+      u32 byte = (predictor.predict() - cur) & 0xFF;
+      out[i] = u8(byte);
+      predictor.update(cur, byte);
     }
   }
 }
@@ -199,6 +148,29 @@ void text_case_filter(u8* mem, u32 size) {
 }
 
 }  // namespace
+
+void AudioPredictor::update(u32 source, u32 byte) {
+  prev_delta_ = int8_t(byte - prev_byte_);
+  prev_byte_ = byte;
+  i32 d = int8_t(source) * 8;
+  const i32 terms[7] = {d, d - d1_, d + d1_, d - d2_, d + d2_, d - d3_, d + d3_};
+  for (int j = 0; j < 7; j++) dif_[j] += terms[j] < 0 ? u32(-terms[j]) : u32(terms[j]);
+  // After the 1st, 33rd, 65th ... byte: the weight whose change would have
+  // given the smallest sum moves one step (index 0: none does).
+  if ((count_ & 0x1F) == 0) {
+    u32 best = 0;
+    for (u32 j = 1; j < 7; j++)
+      if (dif_[j] < dif_[best]) best = j;
+    for (u32& v : dif_) v = 0;
+    i32* weights[3] = {&k1_, &k2_, &k3_};
+    if (best > 0) {
+      i32& k = *weights[(best - 1) / 2];
+      if (best % 2 == 1 && k >= -16) k--;
+      if (best % 2 == 0 && k < 16) k++;
+    }
+  }
+  count_++;
+}
 
 void run_standard_filter(u32 type, u8* memory, const u32* reg) {
   u32 size = reg[4], file_pos = reg[6];
