@@ -16,6 +16,8 @@ constexpr size_t READ_AHEAD = STD_IN_PLACE_LIMIT;
 constexpr uint32_t MIN_BLOCK = 256;
 // A record with its framing, when the filter was sent before.
 constexpr size_t RECORD_COST = 12;
+// Stream bytes before a block that its trial packs it after.
+constexpr size_t HISTORY = 64 * 1024;
 
 }  // namespace
 
@@ -31,6 +33,7 @@ bool FilterStage::rewind() {
   ready_.clear();
   ready_at_ = 0;
   stream_pos_ = 0;
+  history_.clear();
   blocks.clear();
   return true;
 }
@@ -47,10 +50,17 @@ size_t FilterStage::read(uint8_t* out, size_t count) {
   return n;
 }
 
+// Both forms are packed after the stream's last bytes, as the encoder will
+// see them: a block that a filter helps alone may match its neighbours
+// better plain.
 bool FilterStage::pays(const uint8_t* plain, uint32_t plain_size, const std::vector<uint8_t>& encoded) {
   if (!trial_) trial_ = std::make_unique<LzEncoder>(LZ_LEVEL_FASTEST);
-  size_t plain_packed = trial_->encode_file(plain, plain_size, false).size();
-  size_t filtered_packed = trial_->encode_file(encoded.data(), encoded.size(), false).size();
+  std::vector<uint8_t> input = history_;
+  input.insert(input.end(), plain, plain + plain_size);
+  size_t plain_packed = trial_->encode_file(input.data(), input.size(), false).size();
+  input.resize(history_.size());
+  input.insert(input.end(), encoded.begin(), encoded.end());
+  size_t filtered_packed = trial_->encode_file(input.data(), input.size(), false).size();
   return filtered_packed + RECORD_COST < plain_packed;
 }
 
@@ -103,6 +113,8 @@ bool FilterStage::fill() {
     ready_.assign(raw_.begin(), raw_.begin() + size);
   }
   stream_pos_ += ready_.size();
+  history_.insert(history_.end(), ready_.begin(), ready_.end());
+  if (history_.size() > HISTORY) history_.erase(history_.begin(), history_.end() - HISTORY);
   raw_.erase(raw_.begin(), raw_.begin() + size);
   raw_at_ += size;
   return true;

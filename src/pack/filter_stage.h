@@ -49,7 +49,8 @@ class FilterStage : public ByteSource {
   std::vector<FilterRegion> regions_;
   std::vector<uint8_t> ready_;  // given out from ready_at_
   size_t ready_at_ = 0;
-  uint64_t stream_pos_ = 0;  // stream offset after ready_
+  uint64_t stream_pos_ = 0;       // stream offset after ready_
+  std::vector<uint8_t> history_;  // the last stream bytes given
   std::unique_ptr<LzEncoder> trial_;
 };
 
