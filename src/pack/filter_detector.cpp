@@ -128,7 +128,7 @@ bool text_with_capitals(const uint8_t* d, uint32_t size) {
     capitals += d[i] >= 'A' && d[i] <= 'Z';
     twos += d[i] == 2;
   }
-  return text * 100 >= size * 98 && capitals * 25 >= size && twos == 0;
+  return text * 100 >= size * 98 && capitals * 10 >= size && twos == 0;
 }
 
 }  // namespace
@@ -159,7 +159,9 @@ FilterParams guess_chunk_filter(const uint8_t* data, uint32_t size) {
   if (size < 256) return {};
   if (looks_like_x86(data, size)) return {STD_X86_CALL, 0, 0};
   if (uint32_t channels = delta_channels(data, size)) return {STD_DELTA, channels, 0};
-  if (text_with_capitals(data, size)) return {STD_TEXT_CASE, 0, 0};
+  // Case folding rarely pays, and judging it costs two trial packings: only
+  // large text is tried.
+  if (size >= 32768 && text_with_capitals(data, size)) return {STD_TEXT_CASE, 0, 0};
   return {};
 }
 

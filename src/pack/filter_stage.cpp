@@ -13,7 +13,7 @@ constexpr uint32_t GENERIC_CHUNK = STD_OUTPUT_AREA_LIMIT - 1;
 // Read-ahead: the largest block plus room for a header.
 constexpr size_t READ_AHEAD = STD_IN_PLACE_LIMIT;
 // Blocks smaller than this are not worth a record.
-constexpr uint32_t MIN_BLOCK = 256;
+constexpr uint32_t MIN_BLOCK = 4096;
 // A record with its framing, when the filter was sent before.
 constexpr size_t RECORD_COST = 12;
 // Stream bytes before a block that its trial packs it after.
@@ -21,7 +21,7 @@ constexpr size_t HISTORY = 64 * 1024;
 
 }  // namespace
 
-FilterStage::FilterStage(ByteSource& inner) : inner_(inner) {}
+FilterStage::FilterStage(ByteSource& inner, std::unique_ptr<LzEncoder>& trial) : inner_(inner), trial_(trial) {}
 FilterStage::~FilterStage() = default;
 
 bool FilterStage::rewind() {

@@ -27,7 +27,9 @@ struct FilteredBlock {
 
 class FilterStage : public ByteSource {
  public:
-  explicit FilterStage(ByteSource& inner);
+  // trial packs blocks both ways to judge a filter; it is borrowed, and made
+  // only when the first filter is tried.
+  FilterStage(ByteSource& inner, std::unique_ptr<LzEncoder>& trial);
   ~FilterStage() override;
 
   size_t read(uint8_t* out, size_t count) override;
@@ -51,7 +53,7 @@ class FilterStage : public ByteSource {
   size_t ready_at_ = 0;
   uint64_t stream_pos_ = 0;       // stream offset after ready_
   std::vector<uint8_t> history_;  // the last stream bytes given
-  std::unique_ptr<LzEncoder> trial_;
+  std::unique_ptr<LzEncoder>& trial_;
 };
 
 }  // namespace pack

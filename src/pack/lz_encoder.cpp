@@ -128,6 +128,7 @@ struct LzEncoder::State {
   LevelConfig config;
   bool filters;
   FilterRecordWriter records;
+  std::unique_ptr<LzEncoder> trial;  // judges filters, for every file of this encoder
   MatchWindow window;
   std::unique_ptr<LazyParser> lazy;
   std::unique_ptr<OptimalParser> optimal;
@@ -152,7 +153,7 @@ void LzEncoder::encode_file(ByteSource& source, ByteSink& sink, bool solid) {
     s.records.reset();
   }
   std::unique_ptr<FilterStage> stage;
-  if (s.filters) stage = std::make_unique<FilterStage>(source);
+  if (s.filters) stage = std::make_unique<FilterStage>(source, s.trial);
   ByteSource& input = stage ? static_cast<ByteSource&>(*stage) : source;
   s.packed.clear();
   s.writer.begin_file(s.packed);
