@@ -2,6 +2,10 @@
 // lzbench-style: every engine compresses each corpus file once and decodes
 // its own packed form many times; the median decode time counts.
 //
+// Our rows come without and with filters ("+f": zep's default, which picks
+// x86, image, sound, table and text filters by content); the decode speed of
+// a filtered row includes the filter pass.
+//
 // Our decoder reads the packed data from memory and, as an extraction does,
 // keeps the CRC-32 of the output on its way to a memory sink. The peers
 // decode with their formats' usual integrity checks: Adler-32 in the zlib
@@ -67,10 +71,10 @@ class CheckedSink : public UnpackedSink {
 
 class OurLz : public Engine {
  public:
-  explicit OurLz(int level) : level_(level) {}
-  std::string name() const override { return "zep lz -" + std::to_string(level_); }
+  OurLz(int level, bool filters) : level_(level), filters_(filters) {}
+  std::string name() const override { return "zep lz -" + std::to_string(level_) + (filters_ ? " +f" : ""); }
   Bytes compress(const Bytes& data) override {
-    return pack::LzEncoder(level_).encode_file(data.data(), data.size(), false);
+    return pack::LzEncoder(level_, filters_).encode_file(data.data(), data.size(), false);
   }
   // The sink keeps its buffer from one run to the next: only the first run
   // grows it.
@@ -88,6 +92,7 @@ class OurLz : public Engine {
 
  private:
   int level_;
+  bool filters_;
   MemorySource source_;
   CheckedSink sink_;
   Decompressor decompressor_{source_, sink_};  // one window for all runs, as in an extraction
@@ -255,7 +260,9 @@ int main(int argc, char** argv) {
     Bytes data = read_all(path);
     std::vector<std::unique_ptr<Engine>> engines;
     for (int level = pack::LZ_LEVEL_FASTEST; level <= pack::LZ_LEVEL_BEST; level++)
-      engines.push_back(std::make_unique<OurLz>(level));
+      engines.push_back(std::make_unique<OurLz>(level, false));
+    for (int level : {pack::LZ_LEVEL_FASTEST, pack::LZ_LEVEL_NORMAL, pack::LZ_LEVEL_BEST})
+      engines.push_back(std::make_unique<OurLz>(level, true));
     engines.push_back(std::make_unique<Zlib>(6));
     engines.push_back(std::make_unique<Zlib>(9));
     engines.push_back(std::make_unique<Libdeflate>(6));

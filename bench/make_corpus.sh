@@ -8,6 +8,10 @@
 #   english_text.txt  licences, package copyright files, plain-text docs and
 #                     decompressed English man pages (26 MiB)
 #   c_headers.txt     C and C++ headers from /usr/include (22 MiB)
+#   speech.wav        16-bit mono PCM: espeak-ng (Debian package espeak-ng)
+#                     reading the start of the GPL-3 text
+#   icons.bmp         24-bit BMP: Adwaita's 512x512 icons on white, stacked
+#                     into one picture by ImageMagick's convert
 #
 # Usage: bench/make_corpus.sh [output folder]   (default /dev/shm/zep-lz-corpus)
 set -euo pipefail
@@ -80,5 +84,11 @@ append_capped "$out/english_text.txt" $((26 * MiB)) $((256 * 1024)) <"$scratch/t
 find /usr/include -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.hh' -o -name '*.tcc' -o ! -name '*.*' \) |
   sort >"$scratch/headers.list"
 append_capped "$out/c_headers.txt" $((22 * MiB)) $((256 * 1024)) <"$scratch/headers.list"
+
+# (d) Media for the audio and RGB filters.
+head -c 6000 /usr/share/common-licenses/GPL-3 | espeak-ng -s 175 -w "$out/speech.wav" --stdin
+find /usr/share/icons/Adwaita/512x512 -type f -name '*.png' | sort | head -16 >"$scratch/icons.list"
+mapfile -t icons <"$scratch/icons.list"
+convert "${icons[@]}" -background white -alpha remove -resize '512x512!' -append -type TrueColor "BMP3:$out/icons.bmp"
 
 ls -l "$out"

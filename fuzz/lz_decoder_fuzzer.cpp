@@ -1,6 +1,8 @@
 // The LZ decoder on arbitrary packed data: one file, or two where the second
 // continues the first as in a solid archive, decoded from memory. It must not
-// crash, must end, and must never pass on more than dest_size bytes of a file.
+// crash, must end, and must never pass on more than dest_size bytes of a
+// file's window data; only filter outputs, passed on whole, may go past it,
+// each at most the machine's memory.
 //
 // Input: byte 0 holds flags (bit 0: a second, solid file follows; bit 1:
 // method version 36 instead of 29); bytes 1-3 and 4-6 the two dest_sizes
@@ -22,7 +24,7 @@ void decode(Decompressor& decompressor, MemorySource& source, MemorySink& sink, 
   source.reset(data, size);
   sink.clear();
   decompressor.decode_file(version, solid, dest_size);
-  if (i64(sink.written()) > dest_size) abort();
+  if (i64(sink.written()) > dest_size + i64(FilterQueue::MAX_PENDING_RECORDS) * vm::MEMORY_SIZE) abort();
 }
 
 i64 read24(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16; }

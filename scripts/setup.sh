@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386 xvfb xauth
   zlib1g-dev libdeflate-dev libzstd-dev liblzma-dev libssl-dev openssl
   gzip zstd xz-utils bzip2 python3
+  nsis espeak-ng imagemagick
 )
 
 sudo_cmd=()

@@ -101,7 +101,7 @@ bool name_fits(const std::u16string& name) { return !name.empty() && name.size()
 
 ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options, VolumeOpener* volumes)
     : out_(&out), volumes_(options.volume_size ? volumes : nullptr), options_(options) {
-  if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level);
+  if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level, options_.filters);
   if (options_.encrypt_headers && options_.password.empty()) options_.encrypt_headers = false;
   write_archive_start();
 }
@@ -279,7 +279,7 @@ void ArchiveWriter::write_record(Entry& e, const std::vector<uint8_t>& data, boo
   e.unpacked_size = data.size();
   Packing packing;
   std::unique_ptr<LzEncoder> own;
-  if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level);
+  if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level, options_.filters);
   packing.encoder = own.get();
   packing.encrypted = encrypted;
   MemorySource source(data.data(), data.size());

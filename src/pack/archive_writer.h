@@ -17,6 +17,9 @@ class LzEncoder;
 struct WriterOptions {
   int level = 3;  // 0 stores, 1 (fastest) to 5 (best) compress
   bool solid = false;
+  // Blocks are filtered where that packs them smaller (x86 code, images,
+  // sound, tables, text).
+  bool filters = true;
   bool store_creation_time = false;
   bool store_access_time = false;
   // With a password file data is encrypted; with encrypt_headers the block

@@ -19,6 +19,12 @@ void code_item(const LzItem& item, uint8_t low_code, Sink& sink) {
     case ItemKind::LAST_MATCH:
       sink.symbol(MAIN_LENGTHS_AT + lz::REPEAT_LAST_MATCH);
       break;
+    case ItemKind::FILTER_RECORD:
+      sink.symbol(MAIN_LENGTHS_AT + lz::FILTER_RECORD);
+      break;
+    case ItemKind::FILTER_BYTE:
+      sink.bits(item.distance, 8);
+      break;
     case ItemKind::REP_MATCH: {
       sink.symbol(MAIN_LENGTHS_AT + lz::RECENT_MATCH + item.rep_index);
       uint32_t code = item.length - MIN_REP_LENGTH;

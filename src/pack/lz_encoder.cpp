@@ -4,6 +4,8 @@
 
 #include "pack/block_coder.h"
 #include "pack/block_splitter.h"
+#include "pack/filter_records.h"
+#include "pack/filter_stage.h"
 #include "pack/lazy_parser.h"
 #include "pack/match_window.h"
 #include "pack/optimal_parser.h"
@@ -35,7 +37,7 @@ const LevelConfig LEVELS[5] = {
 }  // namespace
 
 struct LzEncoder::State {
-  explicit State(const LevelConfig& level) : config(level) {
+  State(const LevelConfig& level, bool use_filters) : config(level), filters(use_filters) {
     if (config.passes > 0) {
       optimal.reset(new OptimalParser(config.optimal));
     } else {
@@ -81,9 +83,31 @@ struct LzEncoder::State {
     return regions;
   }
 
+  // Puts a record before the item that covers each filtered block's start
+  // in window bytes [pos, end); stream_at is the stream offset of pos.
+  void insert_records(std::deque<FilteredBlock>& blocks, uint32_t pos, uint32_t end, uint64_t stream_at) {
+    if (blocks.empty() || blocks.front().stream_offset >= stream_at + (end - pos)) return;
+    std::vector<LzItem> with_records;
+    with_records.reserve(items.size() + 64);
+    uint32_t at = pos;
+    for (const LzItem& item : items) {
+      while (!blocks.empty() && blocks.front().stream_offset - stream_at < uint64_t(at - pos) + item.length) {
+        uint32_t start = pos + uint32_t(blocks.front().stream_offset - stream_at);
+        records.append(with_records, blocks.front(), start - at);
+        blocks.pop_front();
+      }
+      with_records.push_back(item);
+      at += item.length;
+    }
+    items.swap(with_records);
+  }
+
+  // A new table set never comes between a record's bytes.
   void write_items() {
     size_t begin = 0;
     for (size_t end : splitter.split(items.data(), items.size())) {
+      while (end < items.size() && items[end].kind == ItemKind::FILTER_BYTE) ++end;
+      if (end <= begin) continue;
       writer.write_block(items.data() + begin, end - begin);
       begin = end;
     }
@@ -102,6 +126,9 @@ struct LzEncoder::State {
   }
 
   LevelConfig config;
+  bool filters;
+  FilterRecordWriter records;
+  std::unique_ptr<LzEncoder> trial;  // judges filters, for every file of this encoder
   MatchWindow window;
   std::unique_ptr<LazyParser> lazy;
   std::unique_ptr<OptimalParser> optimal;
@@ -112,7 +139,8 @@ struct LzEncoder::State {
   std::vector<uint8_t> packed;  // the present file's output not yet handed over
 };
 
-LzEncoder::LzEncoder(int level) : state_(new State(LEVELS[std::clamp(level, LZ_LEVEL_FASTEST, LZ_LEVEL_BEST) - 1])) {}
+LzEncoder::LzEncoder(int level, bool filters)
+    : state_(new State(LEVELS[std::clamp(level, LZ_LEVEL_FASTEST, LZ_LEVEL_BEST) - 1], filters)) {}
 
 LzEncoder::~LzEncoder() = default;
 
@@ -122,11 +150,16 @@ void LzEncoder::encode_file(ByteSource& source, ByteSink& sink, bool solid) {
     s.writer.reset();
     s.reps = RepState{};
     s.window.restart();
+    s.records.reset();
   }
+  std::unique_ptr<FilterStage> stage;
+  if (s.filters) stage = std::make_unique<FilterStage>(source, s.trial);
+  ByteSource& input = stage ? static_cast<ByteSource&>(*stage) : source;
   s.packed.clear();
   s.writer.begin_file(s.packed);
   // The window may hold a few bytes of this file beyond pos, read ahead for hashing.
   uint32_t pos = s.window.end();
+  uint64_t stream_at = 0;  // this file's bytes before pos
   for (;;) {
     if (s.window.needs_slide(pos)) {
       s.slide();
@@ -134,13 +167,15 @@ void LzEncoder::encode_file(ByteSource& source, ByteSink& sink, bool solid) {
     }
     // A block is whole once the bytes its last positions hash are in too, or the file ends.
     uint32_t held = s.window.end() - pos;
-    if (held < MAX_BLOCK + HASH_LOOKAHEAD) s.window.append(source, MAX_BLOCK + HASH_LOOKAHEAD - held);
+    if (held < MAX_BLOCK + HASH_LOOKAHEAD) s.window.append(input, MAX_BLOCK + HASH_LOOKAHEAD - held);
     uint32_t block = std::min(MAX_BLOCK, s.window.end() - pos);
     if (block == 0) break;
     s.parse_block(pos, pos + block);
+    if (stage) s.insert_records(stage->blocks, pos, pos + block, stream_at);
     s.write_items();
     s.hand_over(sink);
     pos += block;
+    stream_at += block;
   }
   s.writer.end_file();
   s.hand_over(sink);

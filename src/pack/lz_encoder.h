@@ -17,7 +17,9 @@ constexpr int LZ_LEVEL_BEST = 5;
 
 class LzEncoder {
  public:
-  explicit LzEncoder(int level);
+  // With filters, blocks that pack smaller through a standard filter (x86
+  // code, images, sound, tables, text) are sent filtered with their records.
+  explicit LzEncoder(int level, bool filters = false);
   ~LzEncoder();
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;

@@ -10,10 +10,12 @@ namespace pack {
 
 enum class ItemKind : uint8_t {
   LITERAL,
-  NEW_MATCH,    // 271..298: any distance, pushed onto the recent distances
-  REP_MATCH,    // 259..262: a recent distance, moved to the front
-  LAST_MATCH,   // 258: last_len bytes at the newest distance, nothing changes
-  SHORT_MATCH,  // 263..270: two bytes at distance 1..256, pushed
+  NEW_MATCH,      // 271..298: any distance, pushed onto the recent distances
+  REP_MATCH,      // 259..262: a recent distance, moved to the front
+  LAST_MATCH,     // 258: last_len bytes at the newest distance, nothing changes
+  SHORT_MATCH,    // 263..270: two bytes at distance 1..256, pushed
+  FILTER_RECORD,  // 257: a filter record's bytes follow; produces nothing
+  FILTER_BYTE,    // one byte of a filter record, 8 plain bits (in distance)
 };
 
 struct LzItem {
@@ -57,6 +59,8 @@ struct RepState {
         break;
       case ItemKind::LITERAL:
       case ItemKind::LAST_MATCH:
+      case ItemKind::FILTER_RECORD:
+      case ItemKind::FILTER_BYTE:
         break;
     }
   }

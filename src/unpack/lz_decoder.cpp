@@ -125,8 +125,8 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
     input_.bits.cursor = in.cursor();
     match_ = m;
     output_.win_pos = pos;
-    // Filter records are not decoded yet; like a rejected record they end the file.
-    return symbol == END_OF_BLOCK && read_end_of_block();
+    if (symbol == FILTER_RECORD) return output_.filters.read_lz_record(input_);
+    return read_end_of_block();
   } while (in.next_byte() <= input_end && pos < fast_limit);
 
   input_.bits.cursor = in.cursor();

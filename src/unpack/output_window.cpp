@@ -16,7 +16,10 @@ OutputWindow::OutputWindow(UnpackedSink& sink) : sink_(sink) {
 OutputWindow::~OutputWindow() { mem_free_pages(window_, WINDOW_SIZE + WINDOW_SLACK); }
 
 void OutputWindow::start_file(bool solid, i64 dest_size) {
-  if (!solid) win_pos = flushed_pos_ = 0;
+  if (!solid) {
+    win_pos = flushed_pos_ = 0;
+    filters.drop_filters();
+  }
   full_ = false;
   dest_size_ = dest_size;
   written_size_ = 0;
@@ -29,7 +32,8 @@ bool OutputWindow::begin_run() {
     flush_window(full_);
     full_ = false;
     if (written_size_ > dest_size_) return false;
-    free = 0;  // all passed on
+    // 0 when all was passed on; a block still incomplete keeps its bytes.
+    free = (flushed_pos_ - win_pos) & WINDOW_MASK;
   }
   run_start_ = win_pos;
   room_ = free == 0 ? WINDOW_SIZE : free;
@@ -42,8 +46,35 @@ bool OutputWindow::begin_run() {
 }
 
 void OutputWindow::flush_window(bool full) {
-  u32 size = full ? WINDOW_SIZE : (win_pos - flushed_pos_) & WINDOW_MASK;
-  write_area(flushed_pos_, size);
+  u32 start = flushed_pos_;
+  u32 size = full ? WINDOW_SIZE : (win_pos - start) & WINDOW_MASK;
+  for (u32 i = 0; i < filters.slot_count(); i++) {
+    FilterRecord* record = filters.slot(i);
+    if (!record) continue;
+    if (record->next_window) {
+      record->next_window = false;
+      continue;
+    }
+    u32 offset = (record->block_start - start) & WINDOW_MASK;
+    if (offset >= size) continue;
+    write_area(start, offset);
+    start = record->block_start;
+    size -= offset;
+    u32 length = record->block_length;
+    if (length > size) {
+      filters.defer_from(i);
+      flushed_pos_ = start;
+      return;
+    }
+    // The filters' output goes out whole, past dest_size too: the caller
+    // counts what was written and finds a file that grew.
+    FilterOutput out = filters.run_block(i, window_, written_size_);
+    if (out.size) sink_.write_unpacked(out.data, out.size);
+    written_size_ += out.size;
+    start = (start + length) & WINDOW_MASK;
+    size -= length;
+  }
+  write_area(start, size);
   flushed_pos_ = win_pos & WINDOW_MASK;
 }
 

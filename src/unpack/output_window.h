@@ -1,9 +1,11 @@
 // The decoder's circular output window and its flushing to the sink: what is
-// passed on and when, cut at the file's unpacked size. The LZ steps, and any
+// passed on and when, cut at the file's unpacked size, and which blocks go
+// through their filters on the way. The LZ steps, and any
 // other block type, write at win_pos between begin_run and end_run.
 #pragma once
 
 #include "platform/base.h"
+#include "unpack/filter_queue.h"
 #include "unpack/lz_constants.h"
 #include "unpack/streams.h"
 
@@ -40,7 +42,16 @@ class OutputWindow {
   u32 win_pos = 0;
 
  private:
+  u32 flushed_pos_ = 0;
+
+ public:
+  // Filter records wait here for their blocks; a non-solid file drops them.
+  FilterQueue filters{win_pos, flushed_pos_};
+
+ private:
   // Writes the window from flushed_pos_ to win_pos, or all of it when full.
+  // A complete filter block goes out as its filters' output, whole; the
+  // flush stops before the first pending block that is not complete.
   void flush_window(bool full);
   void write_area(u32 from, u32 count);
   // Passes data on, cut at dest_size; written_size_ counts it all.
@@ -48,7 +59,6 @@ class OutputWindow {
 
   UnpackedSink& sink_;
   u8* window_;
-  u32 flushed_pos_ = 0;
   bool full_ = false;
   u32 run_start_ = 0;
   u32 room_ = 0;  // free bytes at run_start_: WINDOW_SIZE when nothing waits

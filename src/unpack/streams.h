@@ -20,8 +20,9 @@ class PackedSource {
 
 class UnpackedSink {
  public:
-  // Takes count unpacked bytes; the decoder has already cut them at the
-  // file's unpacked size.
+  // Takes count unpacked bytes. The decoder cuts window data at the file's
+  // unpacked size; a filter's output comes whole, so a damaged stream may
+  // pass on more than that.
   virtual void write_unpacked(const u8* data, u32 count) = 0;
 
  protected:

@@ -7,6 +7,7 @@ import sys
 import tempfile
 import unittest
 
+import fixture_media
 import fixture_tree
 import harness
 
@@ -61,6 +62,36 @@ class RoundTrip(unittest.TestCase):
                     code, log = runner.extract(self, archive, dest)
                     self.assertEqual(code, 0, log[-2000:])
                     self.assertEqual(harness.differences(self.expected, harness.snapshot(dest)), [])
+
+
+class FilteredPayload(unittest.TestCase):
+    """PE, image, sound and table files go through their filters and come
+    back byte for byte, in plain and solid archives."""
+
+    def test_filtered_files_extract_byte_for_byte(self):
+        import random
+        rng = random.Random(10)
+        source = os.path.join(harness.scratch(self), "media")
+        for name, data in [("app.exe", fixture_media.pe_image(rng, 400000)),
+                           ("code.bin", fixture_media.pe_image(rng, 100000)[0x400:]),
+                           ("picture.bmp", fixture_media.bmp_image(rng, 301, 200)),
+                           ("sound.wav", fixture_media.wav_sound(rng, 60000)),
+                           ("table.dat", fixture_media.table_records(rng, 20000))]:
+            harness.write(os.path.join(source, name), data)
+        expected = harness.snapshot(source)
+        for options in (["-m5"], ["-m3", "--solid"]):
+            archive = os.path.join(harness.scratch(self), "media.zep")
+            plain = os.path.join(harness.scratch(self), "plain.zep")
+            for out, extra in ((archive, []), (plain, ["--no-filters"])):
+                result = TOOLS.run_zep("create", "-q", *options, *extra, out, "-C", source, ".")
+                self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertLess(os.path.getsize(archive), os.path.getsize(plain) * 0.92)
+            for runner in runners():
+                with self.subTest(options=options, runner=runner.kind):
+                    dest = os.path.join(harness.scratch(self), "out")
+                    code, log = runner.extract(self, archive, dest)
+                    self.assertEqual(code, 0, log[-2000:])
+                    self.assertEqual(harness.differences(expected, harness.snapshot(dest)), [])
 
 
 def damage_cases():

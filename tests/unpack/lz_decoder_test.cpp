@@ -1,73 +1,11 @@
 // Hand-built streams for the decoder's edge cases.
 #include <gtest/gtest.h>
 
-#include "lz_stream_writer.h"
+#include "lz_script.h"
 #include "reference_decoder.h"
 #include "support/decode_rig.h"
 
 using namespace lz;
-
-namespace {
-
-constexpr i64 ANY_SIZE = i64(1) << 40;
-
-// A stream and the bytes it must decode to, written side by side.
-struct Script {
-  LzStreamWriter w;
-  std::string expected;
-
-  // Without tables, the stream continues a solid file that used the uniform set.
-  explicit Script(bool with_tables = true) {
-    if (with_tables)
-      w.tables();
-    else
-      w.use_tables(TableLengths::uniform());
-  }
-  void literals(const std::string& text) {
-    for (char c : text) w.literal(u8(c));
-    expected += text;
-  }
-  // Bytes before the first one written read as zeros.
-  void copy(u32 length, u32 distance) {
-    for (u32 i = 0; i < length; i++) {
-      size_t size = expected.size();
-      expected += size >= distance ? expected[size - distance] : '\0';
-    }
-  }
-  void match(u32 length, u32 distance, bool low_repeat = false) {
-    w.match(length, distance, low_repeat);
-    copy(length, distance);
-  }
-  void short_match(u32 distance) {
-    w.short_match(distance);
-    copy(2, distance);
-  }
-  void recent(u32 index, u32 length, u32 distance) {
-    w.recent(index, length);
-    copy(length, distance);
-  }
-  // n bytes (at least 2) of varied content: a 251-byte pattern repeated by
-  // the longest matches.
-  void fill(u32 n) {
-    std::string pattern;
-    for (u32 i = 0; i < 251 && i < n; i++) pattern += char(i * 37 + 11);
-    literals(pattern);
-    for (n -= u32(pattern.size()); n > 0;) {
-      u32 part = n <= 258 ? n : n - 258 >= 3 ? 258 : n - 3;
-      if (part == 1) {
-        literals(std::string(1, expected[expected.size() - 251]));
-      } else if (part == 2) {
-        literals(expected.substr(expected.size() - 251, 2));
-      } else {
-        match(part, 251);
-      }
-      n -= part;
-    }
-  }
-  std::vector<u8> packed() const { return w.finish(); }
-};
-
-}  // namespace
 
 TEST(LzDecoder, DecodesLiteralsAndMatchesUpToTheEndMarker) {
   Script s;
@@ -308,16 +246,15 @@ TEST(LzDecoder, NewTableSetInsideAFile) {
   EXPECT_EQ(rig.decode(s.packed(), ANY_SIZE), s.expected);
 }
 
-// Until PPMd blocks and filters are decoded, a PPMd block header and a
-// filter record end the file's data as damage would. A file that starts with
-// a PPMd header leaves no tables, so the next solid file reads its own.
-TEST(LzDecoder, PpmdHeaderAndFilterRecordEndTheFile) {
+// Until PPMd blocks are decoded, a PPMd block header ends the file's data as
+// damage would. A file that starts with one leaves no tables, so the next
+// solid file reads its own.
+TEST(LzDecoder, PpmdHeaderEndsTheFile) {
   DecodeRig rig;
   EXPECT_EQ(rig.decode({0x80, 0x00, 0x00, 0x00}, ANY_SIZE), "");
   Script next;
   next.literals("ok");
-  next.w.symbol(FILTER_RECORD);
-  next.w.literals("lost");
+  next.w.end_of_file();
   EXPECT_EQ(rig.decode(next.packed(), ANY_SIZE, true), "ok");
 }
 

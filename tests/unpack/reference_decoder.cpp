@@ -224,7 +224,7 @@ bool ReferenceDecoder::lz_step() {
   } else if (s == 256) {
     return read_end_of_block();
   } else if (s == 257) {
-    return false;
+    return read_filter_record();
   } else if (s == 258) {
     if (last_len_ != 0) copy_match(last_len_, last_dist_);
   } else if (s <= 262) {
@@ -258,18 +258,63 @@ void ReferenceDecoder::write_data(const u8* data, u32 n) {
   written_size_ += n;
 }
 
-void ReferenceDecoder::write_area(u32 from, u32 to, bool full) {
-  if (to < from || (full && from != 0)) {
-    write_data(&window_[from], WINDOW - from);
-    write_data(&window_[0], to);
-  } else {
-    write_data(&window_[from], full ? WINDOW : to - from);
+// Body length: (F & 7) + 1, where 7 means 7 plus a byte and 8 a 16-bit value.
+bool ReferenceDecoder::read_filter_record() {
+  u32 first = read_bits(8);
+  u32 length = (first & 7) + 1;
+  if (length == 7) {
+    length = read_bits(8) + 7;
+  } else if (length == 8) {
+    length = read_bits(16);
   }
+  std::vector<u8> body(length);
+  for (u32 i = 0; i < length; i++) {
+    if (byte_pos_ >= input_top_ - 1 && !refill() && i < length - 1) return false;
+    body[i] = u8(read_bits(8));
+  }
+  return filters_.add_filter(u8(first), body.data(), length);
 }
 
+void ReferenceDecoder::write_span(u32 from, u32 count) {
+  u32 first = std::min(count, WINDOW - from);
+  write_data(&window_[from], first);
+  if (count > first) write_data(&window_[0], count - first);
+}
+
+// Pending filter blocks in queue order: the bytes before a complete block go
+// out plain, the block as its filters' output; an incomplete block stops the
+// flush at its start.
 void ReferenceDecoder::flush_window(bool full) {
-  write_area(flushed_pos_, win_pos_, full);
-  flushed_pos_ = win_pos_;
+  u32 start = flushed_pos_;
+  u32 size = full ? WINDOW : (win_pos_ - start) & MASK;
+  for (u32 i = 0; i < filters_.slot_count(); i++) {
+    FilterRecord* record = filters_.slot(i);
+    if (!record) continue;
+    if (record->next_window) {
+      record->next_window = false;
+      continue;
+    }
+    u32 offset = (record->block_start - start) & MASK;
+    if (offset >= size) continue;
+    write_span(start, offset);
+    start = record->block_start;
+    size -= offset;
+    u32 length = record->block_length;
+    if (length > size) {
+      for (u32 j = i; j < filters_.slot_count(); j++)
+        if (filters_.slot(j)) filters_.slot(j)->next_window = false;
+      flushed_pos_ = start;
+      return;
+    }
+    FilterOutput out = filters_.run_block(i, window_.data(), written_size_);
+    output.append(reinterpret_cast<const char*>(out.data), out.size);
+    passed_count += out.size;
+    written_size_ += out.size;
+    start = (start + length) & MASK;
+    size -= length;
+  }
+  write_span(start, size);
+  flushed_pos_ = win_pos_ & MASK;
 }
 
 void ReferenceDecoder::decode_file(const std::vector<u8>& packed, i64 dest_size, bool solid, int version) {
@@ -286,6 +331,7 @@ void ReferenceDecoder::decode_file(const std::vector<u8>& packed, i64 dest_size,
     last_dist_ = last_len_ = 0;
     memset(old_lengths_, 0, sizeof old_lengths_);
     win_pos_ = flushed_pos_ = 0;
+    filters_.drop_filters();
   }
   byte_pos_ = bit_pos_ = 0;
   written_size_ = 0;

@@ -6,13 +6,15 @@
 // It shares the real decoder's choices where the format leaves room: the
 // window and input buffer start as zeros, a repeat code before any length is
 // damage, a match that fills the window exactly is flushed as a full window,
-// and filter records and PPMd blocks end the file.
+// and PPMd blocks end the file. Filter records are framed and their blocks
+// found here, step by step; the filter machine that runs them is the real one.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/base.h"
+#include "unpack/filter_queue.h"
 
 class ReferenceDecoder {
  public:
@@ -43,8 +45,9 @@ class ReferenceDecoder {
   bool read_end_of_block();
   bool lz_step();
   void copy_match(u32 length, u32 distance);
+  bool read_filter_record();
   void flush_window(bool full);
-  void write_area(u32 from, u32 to, bool full);
+  void write_span(u32 from, u32 count);
   void write_data(const u8* data, u32 n);
 
   // Input.
@@ -62,5 +65,6 @@ class ReferenceDecoder {
   u32 rep_dist_[4] = {};
   u32 last_dist_ = 0, last_len_ = 0, prev_low_dist_ = 0, low_dist_repeat_ = 0;
   u32 win_pos_ = 0, flushed_pos_ = 0;
+  FilterQueue filters_{win_pos_, flushed_pos_};
   i64 dest_size_ = 0, written_size_ = 0;
 };

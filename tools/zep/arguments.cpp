@@ -88,6 +88,8 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       out.overwrite = Overwrite::NEVER;
     } else if (a == "--overwrite=ask") {
       out.overwrite = Overwrite::ASK;
+    } else if (a == "--no-filters") {
+      out.filters = false;
     } else if (a == "-p" || a == "--password") {
       out.password_prompt = true;
     } else if (starts_with(a, "--password=")) {

@@ -16,6 +16,7 @@ struct Arguments {
   // create and sfx
   int level = 3;
   bool solid = false;
+  bool filters = true;
   std::string base_dir;
   std::string comment_file;
   bool comment_utf16 = false;

@@ -93,6 +93,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   options.encrypt_headers = args.encrypt_headers;
   options.legacy_key_derivation = args.legacy_key_derivation;
   options.solid = args.solid;
+  options.filters = args.filters;
   options.store_creation_time = args.store_ctime;
   options.store_access_time = args.store_atime;
   options.volume_size = args.volume_size;

@@ -26,6 +26,7 @@ const char HELP[] =
     "options for create and sfx:\n"
     "  -m N, --level N     0 store, 1 fastest ... 5 best (default 3)\n"
     "  --solid             one compressed stream across all files\n"
+    "  --no-filters        no x86, image, sound, table or text filters\n"
     "  -C DIR              take the paths relative to DIR (\".\" packs its contents)\n"
     "  --comment FILE      archive comment (create)\n"
     "  --script FILE       installer script, stored as the comment (sfx)\n"
