@@ -1,5 +1,7 @@
 #include "ui/win32/browser_site.h"
 
+#include "ui/win32/windows_api.h"
+
 STDMETHODIMP BrowserSite::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite))

@@ -3,8 +3,6 @@
 // in-place site, in-place frame and dispatch interfaces.
 #pragma once
 
-#include <ole2.h>
-
 #include "ui/win32/windows_api.h"
 
 class BrowserSite : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame, public IDispatch {

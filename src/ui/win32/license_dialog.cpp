@@ -1,5 +1,4 @@
 // LICENSEDLG: the License command's text, to accept or decline.
-#include <richedit.h>
 
 #include "platform/memory.h"
 #include "script/script_dialog.h"

@@ -1,8 +1,6 @@
 // GETPASSWORD1 and ASKNEXTVOL with its file chooser.
 #include "ui/win32/prompts.h"
 
-#include <commdlg.h>
-
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "ui/messages.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/user_ops.h"
+#include "ui/win32/windows_api.h"
 
 // 1 with the password in out (PASSWORD_SIZE), 0 when refused.
 int ask_password_dialog(char* out, const char* file_name);

@@ -1,6 +1,5 @@
 // REPLACEFILEDLG and RENAMEDLG: whether an existing file is replaced, and
 // under which name the new one goes instead.
-#include <shellapi.h>
 
 #include "platform/text.h"
 #include "platform/user_ops.h"

@@ -2,10 +2,6 @@
 // runs the script passes and the extraction inside its handler.
 #include "ui/win32/start_dialog.h"
 
-#include <commctrl.h>
-#include <richedit.h>
-#include <shlobj.h>
-
 #include "platform/os.h"
 #include "platform/shell.h"
 #include "platform/text.h"

@@ -3,6 +3,7 @@
 
 #include "platform/base.h"
 #include "platform/memory.h"
+#include "ui/win32/windows_api.h"
 
 // The buffer that holds the script for the whole run (owned by the main flow).
 ByteArray& start_script_buffer();

@@ -1,13 +1,10 @@
 #include "ui/win32/text_viewer.h"
 
-#include <commctrl.h>
-#include <exdisp.h>
-#include <ocidl.h>
-
 #include "platform/memory.h"
 #include "platform/os.h"
 #include "ui/html_text.h"
 #include "ui/win32/browser_site.h"
+#include "ui/win32/windows_api.h"
 
 namespace {
 

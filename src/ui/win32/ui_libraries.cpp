@@ -1,7 +1,4 @@
 // The libraries the dialogs need, from the system's folder only.
-#include <commctrl.h>
-#include <objbase.h>
-#include <shlobj.h>
 
 #include "ui/win32/ui_state.h"
 #include "ui/win32/windows_api.h"
