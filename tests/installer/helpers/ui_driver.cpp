@@ -6,17 +6,22 @@
 //   ui_driver STEPS PROGRAM [ARGUMENTS...]
 //
 // Steps, one a line:  wait TITLE | dump | text ID | set ID TEXT | press ID |
-// waittext ID TEXT | gone | sleep MS | auto (press Install or Close in the
-// start dialog and Cancel everywhere else until the program ends).
+// waittext ID TEXT | progress ID | gone | sleep MS | watch (report every
+// window the program shows until it ends) | auto (press Install or Close in the
+// start dialog, No in the replace prompt, Cancel everywhere else, until the
+// program ends: the answers of the front end that had no dialogs).
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
 
 namespace {
 
 constexpr DWORD STEP_TIMEOUT_MS = 60000;
 constexpr DWORD RUN_TIMEOUT_MS = 300000;
 constexpr int START_DIALOG_PROGRESS = 104;
+constexpr int REPLACE_PROMPT_NO = 109;
 
 PROCESS_INFORMATION child;
 HWND current = nullptr;
@@ -122,6 +127,8 @@ BOOL CALLBACK answer_window(HWND window, LPARAM) {
   if (!is_ours(window) || !IsWindowEnabled(window)) return TRUE;
   if (is_start_dialog(window)) {
     if (IsWindowEnabled(GetDlgItem(window, IDOK))) press(window, IDOK);
+  } else if (GetDlgItem(window, REPLACE_PROMPT_NO)) {
+    press(window, REPLACE_PROMPT_NO);
   } else {
     press(window, IDCANCEL);
   }
@@ -133,6 +140,20 @@ void autopilot() {
     if (waited > RUN_TIMEOUT_MS) give_up("auto");
     EnumWindows(answer_window, 0);
     Sleep(500);
+  }
+}
+
+BOOL CALLBACK report_window(HWND window, LPARAM) {
+  char title[512];
+  if (is_ours(window) && GetWindowTextA(window, title, sizeof title) >= 0) printf("seen %s\n", title);
+  return TRUE;
+}
+
+void watch() {
+  for (DWORD waited = 0; !child_ended(0); waited += 20) {
+    if (waited > RUN_TIMEOUT_MS) give_up("watch");
+    EnumWindows(report_window, 0);
+    Sleep(20);
   }
 }
 
@@ -176,6 +197,12 @@ void run_step(char* line) {
     wait_for("gone", [] { return !IsWindow(current) || !IsWindowVisible(current); });
   } else if (strcmp(line, "sleep") == 0) {
     Sleep(DWORD(atoi(argument)));
+  } else if (strcmp(line, "progress") == 0) {
+    DWORD_PTR position = 0;
+    SendMessageTimeoutA(GetDlgItem(current, atoi(argument)), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &position);
+    printf("progress %lu\n", static_cast<unsigned long>(position));
+  } else if (strcmp(line, "watch") == 0) {
+    watch();
   } else if (strcmp(line, "auto") == 0) {
     autopilot();
   }
@@ -189,19 +216,23 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: ui_driver STEPS PROGRAM [ARGUMENTS...]\n");
     return 2;
   }
-  // Quotes only where needed: the installer reads its switches outside quotes.
-  char command[8192] = "";
-  for (int i = 2; i < argc; i++) {
-    bool quote = i == 2 || !argv[i][0] || strchr(argv[i], ' ');
-    if (i > 2) lstrcatA(command, " ");
-    if (quote) lstrcatA(command, "\"");
-    lstrcatA(command, argv[i]);
-    if (quote) lstrcatA(command, "\"");
+  // The program's name and arguments as the wide command line has them (the
+  // tests' folders may hold characters outside the code page); quoted only
+  // where needed, since the installer reads its switches outside quotes.
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  static wchar_t command[32768];
+  for (int i = 2; i < count; i++) {
+    bool quote = i == 2 || !wide[i][0] || wcschr(wide[i], L' ');
+    if (i > 2) lstrcatW(command, L" ");
+    if (quote) lstrcatW(command, L"\"");
+    lstrcatW(command, wide[i]);
+    if (quote) lstrcatW(command, L"\"");
   }
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
-  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
-    printf("cannot start %s (%lu)\n", command, GetLastError());
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+    printf("cannot start the program (%lu)\n", GetLastError());
     return 2;
   }
   FILE* steps = fopen(argv[1], "r");
