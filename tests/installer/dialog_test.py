@@ -82,6 +82,9 @@ class Dialogs(unittest.TestCase):
         self.assertEqual(code, 0, log)
         shown = controls(log)[0]
         self.assertIn("Welcome to the product", shown[103][1], log)
+        # Without an HTML engine the text is the pane's own, and nothing covers it.
+        self.assertTrue(shown[103][3], log)
+        self.assertNotIn("ZepHtmlClassName", log)
         self.assertEqual(shown[101][1], "target")
         self.assertEqual((shown[1][1], shown[2][1]), ("Install", "Cancel"))
         self.assertEqual(harness.read_text(os.path.join(self.dest, "target", "docs", "b.txt")), "new b\n")
@@ -109,6 +112,7 @@ class Dialogs(unittest.TestCase):
                 got, log = self.run_steps(self.installer(script), steps)
                 self.assertEqual(got, code, log)
                 self.assertIn("You agree to everything.", controls(log)[0][101][1])
+                self.assertNotIn("ZepHtmlClassName", log)
                 self.assertEqual(self.content("a.txt") is not None, extracted, log)
 
     def test_password_prompt(self):

@@ -48,7 +48,9 @@ INT_PTR CALLBACK license_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) 
   dialog_hook(dialog, message, "LICENSEDLG");
   if (message == WM_INITDIALOG) {
     init_license_dialog(dialog);
-    return TRUE;
+    // The answer has the focus, not the text (which would show all selected).
+    SetFocus(GetDlgItem(dialog, IDOK));
+    return FALSE;
   }
   if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
     EndDialog(dialog, LOWORD(wparam) == IDOK ? 1 : 0);

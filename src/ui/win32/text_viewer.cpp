@@ -103,11 +103,11 @@ void TextViewer::show_text(HINSTANCE instance, HWND placeholder, const char* tex
   GetWindowRect(placeholder, &r);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   destroy_window();
-  HWND window = CreateWindowExA(0, CLASS_NAME, "", WS_CHILD, r.left + 1, r.top, r.right - r.left - 2, r.bottom - r.top,
-                                parent, nullptr, instance, this);
-  if (window) {
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
+  window_ = CreateWindowExA(0, CLASS_NAME, "", WS_CHILD, r.left + 1, r.top, r.right - r.left - 2, r.bottom - r.top,
+                            parent, nullptr, instance, this);
+  if (window_) {
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
   }
   if (!loaded_) {
     destroy_window();
@@ -127,8 +127,8 @@ void TextViewer::destroy_window() {
 void TextViewer::create_browser(HWND window) {
   // NT 4.0 and older have no browser control that can be hosted this way.
   int nt = os::nt_major_version();
-  if ((nt >= 1 && nt <= 4) || !html_engine_present()) return;
   window_ = window;
+  if ((nt >= 1 && nt <= 4) || !html_engine_present()) return;
   site_ = new BrowserSite(window);
   CLSID class_id;
   IUnknown* control = nullptr;
