@@ -3,7 +3,6 @@ builds an installer with zep sfx, drives its windows through the cross-built
 window driver as a user would, and checks what the user saw (titles,
 controls, texts, the log) and what the run left behind (files, exit code)."""
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -100,6 +99,14 @@ class Dialogs(unittest.TestCase):
         code, log = self.run_steps(self.installer(), ["wait " + TITLE, "press 2", "gone"])
         self.assertEqual(code, EXIT_BREAK, log)
         self.assertEqual(os.listdir(self.dest), [])
+
+    def test_cancel_during_extraction_leaves_no_unfinished_file(self):
+        big = bytes(range(256)) * (160 * 1024)  # 40 MB, stored: long enough to be cancelled inside it
+        installer = self.installer(files={"big.bin": big, "z.txt": "last\n"})
+        code, log = self.run_steps(installer, ["wait " + TITLE, "press 1", "sleep 300", "press 2", "gone"])
+        self.assertEqual(code, EXIT_BREAK, log)
+        self.assertNotIn("big.bin", os.listdir(self.dest))
+        self.assertNotIn("z.txt", os.listdir(self.dest))
 
     def test_license_decline_and_accept(self):
         script = SCRIPT + "License=Terms of use\n{\nYou agree to  everything.\n}\n"
@@ -262,13 +269,7 @@ class Dialogs(unittest.TestCase):
 
 def main():
     global TOOLS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--zep", required=True)
-    parser.add_argument("--native-stub", required=True)
-    parser.add_argument("--wine-stub")
-    parser.add_argument("--wine-run")
-    args, rest = parser.parse_known_args()
-    TOOLS = harness.Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run)
+    TOOLS, rest = harness.tools_from_arguments()
     os.environ["TZ"] = "UTC"
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

@@ -2,6 +2,7 @@
 installers (natively or under Wine), building trees, comparing them, and
 finding blocks inside an archive so that tests can damage them on purpose."""
 
+import argparse
 import os
 import shutil
 import stat
@@ -53,6 +54,17 @@ class Tools:
             os.unlink(f.name)
         log = result.stdout.decode("cp1252", "replace") + result.stderr.decode("utf-8", "replace")
         return result.returncode, log
+
+
+def tools_from_arguments():
+    """The Tools named on a test program's command line, and the arguments left for unittest."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zep", required=True)
+    parser.add_argument("--native-stub", required=True)
+    parser.add_argument("--wine-stub")
+    parser.add_argument("--wine-run")
+    args, rest = parser.parse_known_args()
+    return Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run), rest
 
 
 def wine_path(path):

@@ -24,18 +24,7 @@ INT_PTR CALLBACK password_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
   }
   if (message != WM_COMMAND) return FALSE;
   auto* request = reinterpret_cast<PasswordRequest*>(GetWindowLongPtrA(dialog, DWLP_USER));
-  if (LOWORD(wparam) == IDOK) {
-    GetDlgItemTextA(dialog, IDC_PASSWORD, request->out, PASSWORD_SIZE);
-    // No copy stays behind in the control.
-    SetDlgItemTextA(dialog, IDC_PASSWORD, "");
-    EndDialog(dialog, 1);
-    return TRUE;
-  }
-  if (LOWORD(wparam) == IDCANCEL) {
-    EndDialog(dialog, 0);
-    return TRUE;
-  }
-  return FALSE;
+  return answer_text_prompt(dialog, wparam, IDC_PASSWORD, request->out, PASSWORD_SIZE);
 }
 
 // The system's file-open dialog for a volume; name holds NAME_SIZE bytes.
@@ -91,18 +80,26 @@ INT_PTR CALLBACK next_volume_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
         SetDlgItemTextA(dialog, IDC_VOLUME_NAME, name);
       return TRUE;
     }
-    case IDOK:
-      GetDlgItemTextA(dialog, IDC_VOLUME_NAME, name, NAME_SIZE);
-      EndDialog(dialog, 1);
-      return TRUE;
-    case IDCANCEL:
-      EndDialog(dialog, 0);
-      return TRUE;
   }
-  return FALSE;
+  return answer_text_prompt(dialog, wparam, IDC_VOLUME_NAME, name, NAME_SIZE);
 }
 
 }  // namespace
+
+BOOL answer_text_prompt(HWND dialog, WPARAM wparam, int id, char* out, int size) {
+  if (LOWORD(wparam) == IDOK) {
+    GetDlgItemTextA(dialog, id, out, size);
+    // No copy stays behind in the control (a password's, above all).
+    SetDlgItemTextA(dialog, id, "");
+    EndDialog(dialog, 1);
+    return TRUE;
+  }
+  if (LOWORD(wparam) == IDCANCEL) {
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
 
 int ask_password_dialog(char* out, const char* file_name) {
   PasswordRequest request = {out, file_name};

@@ -136,16 +136,8 @@ INT_PTR CALLBACK rename_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
-  if (LOWORD(wparam) == IDOK) {
-    GetDlgItemTextA(dialog, IDC_NEW_NAME, reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER)), RENAME_LIMIT);
-    EndDialog(dialog, 1);
-    return TRUE;
-  }
-  if (LOWORD(wparam) == IDCANCEL) {
-    EndDialog(dialog, 0);
-    return TRUE;
-  }
-  return FALSE;
+  char* name = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  return answer_text_prompt(dialog, wparam, IDC_NEW_NAME, name, RENAME_LIMIT);
 }
 
 }  // namespace

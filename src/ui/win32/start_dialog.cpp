@@ -27,9 +27,18 @@ struct StartState {
   bool finished = false;
   bool closed_by_fatal = false;
   bool log_started = false;
+  bool ended = false;
 } start;
 
 HWND control(int id) { return GetDlgItem(ui.start_dialog, id); }
+
+// A dialog that ended is never shown again, not even for the moment between
+// its initialisation and its end (silent mode 1 ends it inside the
+// initialisation, before it was ever visible).
+void end_start(HWND dialog, int result) {
+  start.ended = true;
+  EndDialog(dialog, result);
+}
 
 // What the script's commands change in the start dialog.
 class StartScriptDialog : public ScriptDialog {
@@ -42,7 +51,7 @@ class StartScriptDialog : public ScriptDialog {
   bool ask_yes_no(const char* question, const char* title) override {
     return MessageBoxA(ui.start_dialog, question, title, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
-  void end(int result) override { EndDialog(ui.start_dialog, result); }
+  void end(int result) override { end_start(ui.start_dialog, result); }
   bool is_visible() override { return IsWindowVisible(ui.start_dialog) != 0; }
   void set_visible(bool visible) override { ShowWindow(ui.start_dialog, visible ? SW_SHOW : SW_HIDE); }
 } script_dialog;
@@ -130,7 +139,7 @@ bool init_start_dialog(HWND dialog) {
     script_settings.script_text = nullptr;
     if (script_settings.silent_mode != 1 && run_license_dialog(dialog) != 1) {
       break_state = 1;
-      EndDialog(dialog, 1);
+      end_start(dialog, 1);
       return false;
     }
     run_script_pass(&script_dialog, start.script, PASS_TEMP_FOLDER);
@@ -157,7 +166,7 @@ void install(HWND dialog) {
   GetDlgItemTextA(dialog, IDC_DESTINATION, destination, NAME_SIZE);
   if (start.finished) {
     if (start.closed_by_fatal) break_state = 2;
-    EndDialog(dialog, 1);
+    end_start(dialog, 1);
     return;
   }
   if (error_count == 0) SetDlgItemTextA(dialog, IDC_TEXT_PANE, "");
@@ -167,7 +176,7 @@ void install(HWND dialog) {
     format(text, "\"%s\"\n%s", destination, load_message(MSG_FOLDER_NOT_ACCESSIBLE));
     message_box(dialog, text, MB_OK | MB_ICONEXCLAMATION);
     note_inaccessible_destination();
-    EndDialog(dialog, 0);
+    end_start(dialog, 0);
     return;
   }
   start.extracting = true;
@@ -183,14 +192,14 @@ void install(HWND dialog) {
     message_box(dialog, load_message(summary_message()), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  EndDialog(dialog, 1);
+  end_start(dialog, 1);
 }
 
 void cancel(HWND dialog) {
   if (start.extracting) break_state = 1;
   if (!start.extracting || error_count == 0) {
     break_state = 2;
-    EndDialog(dialog, 0);
+    end_start(dialog, 0);
   }
 }
 
@@ -206,6 +215,10 @@ INT_PTR CALLBACK start_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPA
   if (message == WM_INITDIALOG) {
     init_start_dialog(dialog);
     return TRUE;
+  }
+  if (message == WM_WINDOWPOSCHANGING && start.ended) {
+    reinterpret_cast<WINDOWPOS*>(lparam)->flags &= ~SWP_SHOWWINDOW;
+    return FALSE;
   }
   if (message != WM_COMMAND) return FALSE;
   switch (LOWORD(wparam)) {

@@ -4,6 +4,8 @@
 
 #include "platform/text.h"
 #include "platform/user_ops.h"
+#include "script/settings.h"
+#include "script/temp_folder.h"
 #include "ui/front_end.h"
 #include "ui/messages.h"
 #include "ui/progress.h"
@@ -45,7 +47,11 @@ class DialogOps : public UserOps {
     SetLastError(saved);
     return retry;
   }
-  void finish_after_fatal() override { finish_start_after_fatal(); }
+  // The temporary folder goes even when the run ends on a fatal error.
+  void finish_after_fatal() override {
+    finish_start_after_fatal();
+    if (script_settings.temp_mode) remove_temp_folder();
+  }
 } dialog_ops;
 
 }  // namespace
