@@ -1,19 +1,14 @@
 #include "ui/silent_start.h"
 
-#include "driver/command_line.h"
-#include "driver/extraction_run.h"
-#include "platform/dirs.h"
 #include "platform/error_state.h"
 #include "platform/memory.h"
-#include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"
-#include "script/destination.h"
 #include "script/script_dialog.h"
 #include "script/script_pass.h"
 #include "script/settings.h"
-#include "script/temp_folder.h"
+#include "ui/install_steps.h"
 
 namespace {
 
@@ -32,27 +27,13 @@ class WindowlessStart : public ScriptDialog {
   void set_visible(bool) override {}
 };
 
-// Creates the destination with its missing parents; temporary mode takes a
-// fresh folder of its own.
-bool create_destination(char* destination) {
-  if (script_settings.temp_mode) return create_temp_folder(destination);
-  char path[NAME_SIZE];
-  slashes_to_backslashes(destination, path, NAME_SIZE);
-  create_path(path, nullptr, false, folder_count(path) + 1);
-  return true;
-}
-
 void install(const char* script, WindowlessStart& start) {
-  if (!create_destination(start.destination) || !os::set_current_directory(start.destination)) {
+  if (!enter_destination(start.destination)) {
     log_error_always(MSG_FOLDER_NOT_ACCESSIBLE);
     SetExitCode(EXIT_WARNING);
     return;
   }
-  save_destination(start.destination);
-  run_script_pass(&start, script, PASS_PRE_EXTRACT);
-  run_script_pass(&start, script, PASS_CLEANUP);
-  ExtractionRun(module_path, module_wide_path);
-  run_script_pass(&start, script, PASS_POST_EXTRACT);
+  run_install_passes(&start, script);
 }
 
 }  // namespace

@@ -63,14 +63,18 @@ class FullDisk(unittest.TestCase):
         if TOOLS.wine_stub:
             # A Wine server started by this run inherits the limit too; it
             # then keeps its previous registry files, which the run never changes.
-            runs.append(("wine", TOOLS.wine_stub, [TOOLS.wine_run]))
+            # Its window driver answers the write-failure question with Cancel.
+            steps = os.path.join(self.work, "auto.txt")
+            harness.write(steps, "auto\n")
+            runs.append(("wine", TOOLS.wine_stub, [TOOLS.wine_run, TOOLS.ui_driver(), harness.wine_path(steps)]))
         for kind, stub, prefix in runs:
             with self.subTest(runner=kind):
                 installer = TOOLS.make_installer(os.path.join(self.work, kind + "-setup.exe"), self.payload, stub)
                 os.chmod(installer, 0o755)
                 dest = os.path.join(self.work, kind + "-out")
                 os.makedirs(dest)
-                result = subprocess.run(prefix + [installer, "-s"], cwd=dest, capture_output=True, text=True,
+                program = harness.wine_path(installer) if prefix else installer
+                result = subprocess.run(prefix + [program, "-s"], cwd=dest, capture_output=True, text=True, errors="replace",
                                         timeout=600, preexec_fn=limited_file_size)
                 self.assert_failed_cleanly(result, dest)
 

@@ -2,6 +2,7 @@
 installers (natively or under Wine), building trees, comparing them, and
 finding blocks inside an archive so that tests can damage them on purpose."""
 
+import argparse
 import os
 import shutil
 import stat
@@ -29,14 +30,46 @@ class Tools:
         assert result.returncode == 0, result.stderr
         return out
 
-    def run_installer(self, installer, dest, wine, *args):
-        """Runs an installer inside dest (its extraction folder); returns (exit code, log)."""
+    def ui_driver(self):
+        """The cross-built helper that drives an installer's windows, beside the stub's build."""
+        return os.path.join(os.path.dirname(self.wine_stub), "..", "..", "tests", "installer", "ui_driver.exe")
+
+    def run_installer(self, installer, dest, wine, *args, steps=("auto",)):
+        """Runs an installer inside dest (its extraction folder); returns (exit code, log).
+
+        Under Wine the installer runs under the window driver, which follows
+        steps (by default: press Install, cancel every question, acknowledge
+        every message, press Close) and prints what it saw into the log."""
         os.makedirs(dest, exist_ok=True)
         if not wine:
             os.chmod(installer, 0o755)
-        command = [self.wine_run, installer, *args] if wine else [installer, *args]
-        result = subprocess.run(command, cwd=dest, capture_output=True, text=True, timeout=900)
-        return result.returncode, result.stderr
+            result = subprocess.run([installer, *args], cwd=dest, capture_output=True, text=True, timeout=900)
+            return result.returncode, result.stderr
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, encoding="utf-8") as f:
+            f.write("\n".join(steps) + "\n")
+        try:
+            command = [self.wine_run, self.ui_driver(), wine_path(f.name), wine_path(installer), *args]
+            result = subprocess.run(command, cwd=dest, capture_output=True, timeout=900)
+        finally:
+            os.unlink(f.name)
+        log = result.stdout.decode("cp1252", "replace") + result.stderr.decode("utf-8", "replace")
+        return result.returncode, log
+
+
+def tools_from_arguments():
+    """The Tools named on a test program's command line, and the arguments left for unittest."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zep", required=True)
+    parser.add_argument("--native-stub", required=True)
+    parser.add_argument("--wine-stub")
+    parser.add_argument("--wine-run")
+    args, rest = parser.parse_known_args()
+    return Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run), rest
+
+
+def wine_path(path):
+    """The name Wine's programs know a host file by (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def tools_from_arguments(argv):

@@ -1,0 +1,279 @@
+"""The installer's dialogs under Wine on a virtual display: each scenario
+builds an installer with zep sfx, drives its windows through the cross-built
+window driver as a user would, and checks what the user saw (titles,
+controls, texts, the log) and what the run left behind (files, exit code)."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+import zlib
+
+import harness
+
+TOOLS = None
+TITLE = "Dialog test"
+SCRIPT = "Title=%s\nText=Welcome to <b>the product</b>\n" % TITLE
+NEW = {"a.txt": "new a\n", "docs/b.txt": "new b\n"}
+EXIT_CRC, EXIT_BREAK = 3, 255
+
+
+def translation_key(kind, context, text):
+    return "%08x" % zlib.crc32((kind + context + text).encode())
+
+
+def controls(log):
+    """The controls of each dump in the driver's log: a list of {id: (class, text, enabled, visible)}."""
+    dumps = []
+    for line in log.splitlines():
+        if line.startswith("window "):
+            dumps.append({})
+        elif line.startswith("control ") and dumps:
+            kind, ident, rest = line[len("control "):].split("|", 2)
+            text, enabled, visible = rest.rsplit("|", 2)
+            dumps[-1][int(ident)] = (kind, text, enabled == "1", visible == "1")
+    return dumps
+
+
+def window_sizes(log):
+    return [tuple(int(v) for v in line.rsplit("|", 2)[1:]) for line in log.splitlines() if line.startswith("window ")]
+
+
+class Dialogs(unittest.TestCase):
+    def setUp(self):
+        if not TOOLS.wine_stub:
+            self.skipTest("no cross-built stub")
+        self.work = harness.scratch(self)
+        self.dest = os.path.join(self.work, "out")
+
+    def installer(self, script=SCRIPT, files=NEW, stub=None, options=(), damage=None):
+        source = os.path.join(self.work, "src")
+        shutil.rmtree(source, ignore_errors=True)
+        for name, data in files.items():
+            harness.write(os.path.join(source, name), data)
+        extra = list(options)
+        if script is not None:
+            path = os.path.join(self.work, "script.txt")
+            harness.write(path, script)
+            extra += ["--script", path]
+        installer = TOOLS.make_installer(os.path.join(self.work, "setup.exe"), source, stub or TOOLS.wine_stub,
+                                         "-m0", *extra)
+        if damage:
+            with open(installer, "rb") as f:
+                data = bytearray(f.read())
+            block = next(b for b in harness.blocks(data) if b.name == damage.encode())
+            data[block.data_offset + 2] ^= 0x55
+            with open(installer, "wb") as f:
+                f.write(data)
+        return installer
+
+    def run_steps(self, installer, steps, *args):
+        return TOOLS.run_installer(installer, self.dest, True, *args, steps=steps)
+
+    def content(self, name):
+        path = os.path.join(self.dest, name)
+        return harness.read_text(path) if os.path.exists(path) else None
+
+    def test_interactive_install_shows_the_script_and_extracts(self):
+        installer = self.installer(SCRIPT + "Path=.\\target\n")
+        code, log = self.run_steps(installer, ["wait " + TITLE, "dump", "press 1", "gone"])
+        self.assertEqual(code, 0, log)
+        shown = controls(log)[0]
+        self.assertIn("Welcome to the product", shown[103][1], log)
+        # Without an HTML engine the text is the pane's own, and nothing covers it.
+        self.assertTrue(shown[103][3], log)
+        self.assertNotIn("ZepHtmlClassName", log)
+        self.assertEqual(shown[101][1], "target")
+        self.assertEqual((shown[1][1], shown[2][1]), ("Install", "Cancel"))
+        self.assertEqual(harness.read_text(os.path.join(self.dest, "target", "docs", "b.txt")), "new b\n")
+
+    def test_default_text_without_a_script(self):
+        code, log = self.run_steps(self.installer(script=None),
+                                   ["wait Zepora self-extracting archive", "dump", "press 1", "gone"])
+        self.assertEqual(code, 0, log)
+        self.assertIn("Press Install button to start extraction.", controls(log)[0][103][1])
+        self.assertEqual(self.content("a.txt"), "new a\n")
+
+    def test_cancel_before_install_extracts_nothing(self):
+        code, log = self.run_steps(self.installer(), ["wait " + TITLE, "press 2", "gone"])
+        self.assertEqual(code, EXIT_BREAK, log)
+        self.assertEqual(os.listdir(self.dest), [])
+
+    def test_cancel_during_extraction_stops_it(self):
+        # Cancel queued right behind Install reaches the dialog from inside the
+        # extraction, at its first message pump: the run stops before the
+        # first file, and a run that extracted nothing ends with the warning.
+        installer = self.installer(files={"big.bin": bytes(range(256)) * 4096, "z.txt": "last\n"})
+        code, log = self.run_steps(installer, ["wait " + TITLE, "press 1", "press 2", "gone"])
+        self.assertEqual(code, 1, log)
+        self.assertEqual(os.listdir(self.dest), [], log)
+
+    def test_license_decline_and_accept(self):
+        script = SCRIPT + "License=Terms of use\n{\nYou agree to  everything.\n}\n"
+        for answer, code, extracted in ((2, EXIT_BREAK, False), (1, 0, True)):
+            with self.subTest(answer=answer):
+                shutil.rmtree(self.dest, ignore_errors=True)
+                steps = ["wait Terms of use", "dump", "press %d" % answer]
+                if answer == 1:
+                    steps += ["wait " + TITLE, "press 1", "gone"]
+                got, log = self.run_steps(self.installer(script), steps)
+                self.assertEqual(got, code, log)
+                self.assertIn("You agree to everything.", controls(log)[0][101][1])
+                self.assertNotIn("ZepHtmlClassName", log)
+                self.assertEqual(self.content("a.txt") is not None, extracted, log)
+
+    def test_password_prompt(self):
+        secret = os.path.join(self.work, "password.txt")
+        harness.write(secret, "right\n")
+        installer = self.installer(options=["--password-file", secret])
+        ask = ["wait " + TITLE, "press 1", "wait Enter password", "dump"]
+        with self.subTest("wrong"):
+            code, log = self.run_steps(installer, ask + [
+                "set 101 wrong", "press 1", "wait Error", "press 1", "wait " + TITLE, "waittext 1 Close", "text 103",
+                "press 1"])
+            self.assertEqual(code, EXIT_CRC, log)
+            self.assertIn("CRC failed in the encrypted file a.txt (wrong password ?)", log)
+            self.assertEqual(controls(log)[0][101][0], "Edit")
+        with self.subTest("right"):
+            shutil.rmtree(self.dest)
+            code, log = self.run_steps(installer, ask + ["set 101 right", "press 1", "gone"])
+            self.assertEqual(code, 0, log)
+            self.assertEqual(self.content("docs/b.txt"), "new b\n")
+            self.assertNotIn("right", log.replace("set 101 right", ""))
+        with self.subTest("cancel"):
+            shutil.rmtree(self.dest)
+            code, log = self.run_steps(installer, ask + ["press 2", "auto"])
+            self.assertIn(code, (1, EXIT_BREAK), log)
+            self.assertEqual(os.listdir(self.dest), [])
+
+    def test_replace_prompt_answers(self):
+        cases = [
+            ("yes", ["press 108"], 0, {"a.txt": "new a\n"}),
+            ("no", ["press 109"], 0, {"a.txt": "old a\n"}),
+            ("yes to all", ["press 111"], 0, {"a.txt": "new a\n", "docs/b.txt": "new b\n"}),
+            ("no to all", ["press 112"], 0, {"a.txt": "old a\n", "docs/b.txt": "old b\n"}),
+            ("rename", ["press 110", "wait Rename", "set 102 renamed.txt", "press 1"], 0,
+             {"a.txt": "old a\n", "renamed.txt": "new a\n"}),
+            ("rename into a folder", ["press 110", "wait Rename", "set 102 sub\\moved.txt", "press 1"], 0,
+             {"a.txt": "old a\n", "sub/moved.txt": "new a\n"}),
+            ("rename cancelled asks again", ["press 110", "wait Rename", "press 2", "wait Confirm file replace",
+                                             "press 109"], 0, {"a.txt": "old a\n"}),
+            ("cancel", ["press 113"], EXIT_BREAK, {"a.txt": "old a\n"}),
+        ]
+        installer = self.installer(files={"a.txt": "new a\n", "docs/b.txt": "new b\n"})
+        for name, answer, code, expected in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.dest, ignore_errors=True)
+                existing = ["a.txt", "docs/b.txt"] if "all" in name else ["a.txt"]
+                for old in existing:
+                    harness.write(os.path.join(self.dest, old), "old " + old[-5] + "\n")
+                got, log = self.run_steps(installer, ["wait " + TITLE, "press 1", "wait Confirm file replace",
+                                                      "dump"] + answer + ["auto"])
+                self.assertEqual(got, code, log)
+                self.assertIn("bytes", controls(log)[0][104][1])
+                for file, text in expected.items():
+                    self.assertEqual(self.content(file), text, (file, log))
+                if name == "cancel":
+                    self.assertEqual(sorted(os.listdir(self.dest)), ["a.txt"], log)
+
+    def test_damaged_file_leaves_the_log_open_in_the_close_state(self):
+        installer = self.installer(files={"a.txt": "new a\n" * 1000, "docs/b.txt": "new b\n"}, damage="a.txt")
+        code, log = self.run_steps(installer, ["wait " + TITLE, "press 1", "wait Error", "dump", "press 1",
+                                               "wait " + TITLE, "waittext 1 Close", "dump", "progress 104",
+                                               "press 1"])
+        self.assertEqual(code, EXIT_CRC, log)
+        box, start = controls(log)
+        self.assertTrue(any("Some installation files are corrupt." in text for _, text, _, _ in box.values()), log)
+        self.assertIn("CRC failed in a.txt", start[103][1])
+        self.assertIn("Extracting docs\\b.txt", start[103][1])
+        self.assertGreater(int(log.split("progress ")[1].split()[0]), 0, log)
+
+    def test_silent_modes(self):
+        with self.subTest("1, clean: no window at all"):
+            code, log = self.run_steps(self.installer(), ["watch"], "-s")
+            self.assertEqual(code, 0, log)
+            self.assertNotIn("seen ", log)
+            self.assertEqual(self.content("a.txt"), "new a\n")
+        with self.subTest("1, damaged: the summary, then the log"):
+            shutil.rmtree(self.dest)
+            code, log = self.run_steps(self.installer(damage="a.txt"), [
+                "wait Error", "press 1", "wait " + TITLE, "waittext 1 Close", "press 1"], "-s")
+            self.assertEqual(code, EXIT_CRC, log)
+        with self.subTest("2: the dialog shows with the destination fixed"):
+            shutil.rmtree(self.dest)
+            code, log = self.run_steps(self.installer(SCRIPT + "Silent=2\n", damage="a.txt"), [
+                "wait Error", "press 1", "wait " + TITLE, "dump", "press 1"])
+            self.assertEqual(code, EXIT_CRC, log)
+            shown = controls(log)[-1]
+            self.assertFalse(shown[101][2], log)  # the destination, never pressed Install
+
+    def translated_stub(self, lines):
+        with open(TOOLS.wine_stub, "rb") as f:
+            stub = f.read()
+        block = ("**" + "*messages**\n" + "".join('%s="%s"\n' % line for line in lines)).encode() + b"\0"
+        path = os.path.join(self.work, "translated.exe")
+        with open(path, "wb") as f:
+            f.write(stub + block)
+        return path
+
+    def test_translation_block(self):
+        steps = ["wait " + TITLE, "press 1", "wait Error", "press 1", "wait " + TITLE, "waittext 1 %s", "dump",
+                 "press 1"]
+        code, log = self.run_steps(self.installer(damage="a.txt"), [s % "Close" if "%" in s else s for s in steps])
+        self.assertEqual(code, EXIT_CRC, log)
+        width, height = window_sizes(log)[-1]
+        stub = self.translated_stub([
+            (translation_key("s", "", "Close"), "Schliessen"),
+            (translation_key("$", "STARTDLG", ""), "120*100"),
+            (translation_key("$", "STARTDLG", "Cancel"), "Abbrechen"),
+            (translation_key("$", "LTR", "LTR"), "RTL"),
+        ])
+        self.assertEqual(translation_key("s", "", "Close"), "28968711")
+        shutil.rmtree(self.dest)
+        code, log = self.run_steps(self.installer(stub=stub, damage="a.txt"),
+                                   [s % "Schliessen" if "%" in s else s for s in steps])
+        self.assertEqual(code, EXIT_CRC, log)
+        shown = controls(log)[-1]
+        self.assertEqual((shown[1][1], shown[2][1]), ("Schliessen", "Abbrechen"))
+        wider, same_height = window_sizes(log)[-1]
+        self.assertGreater(wider, width * 1.15, log)
+        self.assertLess(wider, width * 1.25, log)
+        self.assertEqual(same_height, height, log)
+        self.assertIn("layout rtl", log)
+
+    def test_planted_rich_edit_library_is_never_loaded(self):
+        # Wine prefers its own copies of system libraries wherever a program
+        # looks: here it takes a library of that name from where it is found,
+        # as Windows does.
+        os.environ["ZEP_EXTRA_DLL_OVERRIDES"] = "riched20,riched32=n,b"
+        self.addCleanup(os.environ.pop, "ZEP_EXTRA_DLL_OVERRIDES", None)
+        planted = os.path.join(os.path.dirname(TOOLS.ui_driver()), "riched20.dll")
+        installer = self.installer()
+        os.makedirs(self.dest)
+        for folder in (self.work, self.dest):
+            for name in ("riched20.dll", "riched32.dll"):
+                shutil.copy(planted, os.path.join(folder, name))
+        code, log = self.run_steps(installer, ["wait " + TITLE, "dump", "press 1", "gone"])
+        self.assertEqual(code, 0, log)
+        self.assertEqual(controls(log)[0][103][0].lower(), "richedit", log)
+        for folder in (self.work, self.dest):
+            self.assertNotIn("planted-dll-loaded", os.listdir(folder))
+        # The planted library does leave its marker when it is loaded.
+        control = os.path.join(self.work, "control")
+        os.makedirs(control)
+        shutil.copy(planted, os.path.join(control, "riched20.dll"))
+        subprocess.run([TOOLS.wine_run, "rundll32", harness.wine_path(os.path.join(control, "riched20.dll")) + ",x"],
+                       cwd=control, capture_output=True, timeout=120)
+        self.assertIn("planted-dll-loaded", os.listdir(control))
+
+
+def main():
+    global TOOLS
+    TOOLS, rest = harness.tools_from_arguments()
+    os.environ["TZ"] = "UTC"
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
