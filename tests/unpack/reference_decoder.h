@@ -6,7 +6,7 @@
 // It shares the real decoder's choices where the format leaves room: the
 // window and input buffer start as zeros, a repeat code before any length is
 // damage, a match that fills the window exactly is flushed as a full window,
-// and filter records and PPMd blocks end the file.
+// and filter records and PPMd blocks end the file (see reached_ppm).
 #pragma once
 
 #include <string>
@@ -24,6 +24,9 @@ class ReferenceDecoder {
   std::string output;    // bytes passed on for the last file
   u64 passed_count = 0;  // their count
   u32 read_calls = 0;    // read_packed calls for the last file
+  // The last file reached a PPMd block, where this decoder stops; the real
+  // one goes on (PPMd blocks have tests of their own).
+  bool reached_ppm = false;
 
  private:
   struct Table {
