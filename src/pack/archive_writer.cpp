@@ -8,7 +8,6 @@
 #include "crypt/key_derivation.h"
 #include "pack/block_builder.h"
 #include "pack/entry_streams.h"
-#include "pack/lz_encoder.h"
 #include "pack/name_encoding.h"
 #include "platform/charset.h"
 #include "platform/error_state.h"
@@ -105,16 +104,27 @@ struct ArchiveWriter::Entry {
 };
 
 struct ArchiveWriter::Packing {
-  LzEncoder* encoder = nullptr;  // null stores
-  bool solid = false;            // continues the previous file's stream
-  bool keep_packed = false;      // a solid stream carries every file, even one that does not shrink
+  StreamEncoder* encoder = nullptr;  // null stores
+  bool solid = false;                // continues the previous file's stream
+  bool keep_packed = false;          // a solid stream carries every file, even one that does not shrink
   bool encrypted = false;
 };
+
+std::unique_ptr<StreamEncoder> ArchiveWriter::make_encoder() const {
+  StreamOptions stream;
+  stream.level = options_.level;
+  stream.method = options_.method;
+  if (stream.method == Method::AUTO && !level_tries_ppm(options_.level)) stream.method = Method::LZ;
+  stream.ppm = default_ppm_settings(options_.level);
+  if (options_.ppm_order) stream.ppm.order = options_.ppm_order;
+  if (options_.ppm_memory_mb) stream.ppm.memory_mb = options_.ppm_memory_mb;
+  return std::make_unique<StreamEncoder>(stream);
+}
 
 bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
 
 ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options) : out_(out), options_(options) {
-  if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level);
+  if (options_.level > 0) encoder_ = make_encoder();
   uint8_t sig[SIGNATURE_SIZE];
   signature(sig);
   out_.write(sig, SIGNATURE_SIZE);
@@ -193,7 +203,7 @@ std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
 
 // Writes the data once, from where the source stands; returns the bytes the
 // encoder or the copy produced, before any padding.
-uint64_t ArchiveWriter::write_data(const Entry& e, ByteSource& data, LzEncoder* encoder, bool solid) {
+uint64_t ArchiveWriter::write_data(const Entry& e, ByteSource& data, StreamEncoder* encoder, bool solid) {
   Cipher cipher;
   bool encrypted = e.flags & ENTRY_ENCRYPTED;
   if (encrypted) start_cipher(cipher, options_.password, e.salt, e.version);
@@ -270,8 +280,8 @@ void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
   e.unpacked_size = data.size();
   Packing packing;
   // The comment never shares solid state with the files.
-  std::unique_ptr<LzEncoder> own;
-  if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level);
+  std::unique_ptr<StreamEncoder> own;
+  if (encoder_ && !data.empty()) own = make_encoder();
   packing.encoder = own.get();
   // The comment is readable before a password is known, unless the headers are encrypted anyway.
   packing.encrypted = options_.encrypt_headers;

@@ -7,16 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "pack/stream_encoder.h"
+
 class File;
 
 namespace pack {
 
 class ByteSource;
-class LzEncoder;
 
 struct WriterOptions {
   int level = 3;  // 0 stores, 1 (fastest) to 5 (best) compress
   bool solid = false;
+  // LZ or PPMd blocks; AUTO tries PPMd at the normal and best levels only.
+  Method method = Method::AUTO;
+  uint32_t ppm_order = 0;      // 0: the level's default
+  uint32_t ppm_memory_mb = 0;  // 0: the level's default
   bool store_creation_time = false;
   bool store_access_time = false;
   // With a password file data is encrypted; with encrypt_headers the block
@@ -63,15 +68,16 @@ class ArchiveWriter {
   struct Entry;
   struct Packing;
   void write_entry(Entry& entry, ByteSource& data, const Packing& packing);
-  uint64_t write_data(const Entry& entry, ByteSource& data, LzEncoder* encoder, bool solid);
+  uint64_t write_data(const Entry& entry, ByteSource& data, StreamEncoder* encoder, bool solid);
   size_t write_header(std::vector<uint8_t> header);
   void rewrite_header(const Entry& entry, int64_t at, size_t reserved, int64_t end);
   std::vector<uint8_t> entry_header(const Entry& entry);
   uint8_t encryption_version() const;
+  std::unique_ptr<StreamEncoder> make_encoder() const;
 
   File& out_;
   WriterOptions options_;
-  std::unique_ptr<LzEncoder> encoder_;
+  std::unique_ptr<StreamEncoder> encoder_;
   bool compressed_before_ = false;
 };
 

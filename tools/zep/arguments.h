@@ -26,6 +26,10 @@ struct Arguments {
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;
   bool follow_links = false;
+  // --method: "auto", "lz" or "ppmd"; 0 takes the level's PPMd defaults
+  std::string method = "auto";
+  unsigned ppm_order = 0;
+  unsigned ppm_memory_mb = 0;
 
   // sfx output, extract destination
   std::string output;
