@@ -206,4 +206,6 @@ void PpmEncoder::forget_history() {
   s.start = uint32_t(s.history.size());
 }
 
+uint32_t PpmEncoder::model_restarts() const { return state_->model.restarts(); }
+
 }  // namespace pack

@@ -47,6 +47,9 @@ class PpmEncoder {
   // A new stream: nothing before may be referred to.
   void forget_history();
 
+  // Times the model ran out of memory and restarted since it last started afresh.
+  uint32_t model_restarts() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

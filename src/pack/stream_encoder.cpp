@@ -119,6 +119,8 @@ StreamEncoder::~StreamEncoder() = default;
 
 Method StreamEncoder::last_method() const { return state_->last; }
 
+void StreamEncoder::set_method(Method method) { state_->options.method = method; }
+
 void StreamEncoder::encode_file(ByteSource& source, ByteSink& sink, bool solid) {
   State& s = *state_;
   if (!solid) s.last = Method::AUTO;

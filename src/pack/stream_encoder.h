@@ -41,6 +41,8 @@ class StreamEncoder {
 
   // The method the last file went out with.
   Method last_method() const;
+  // The method for the files that follow.
+  void set_method(Method method);
 
  private:
   struct State;

@@ -24,6 +24,7 @@ bool Model::start(u32 order, u32 mb) {
   }
   mask_stamp_ = 1;
   max_order_ = order;
+  restarts_ = 0;
   restart_model();
   see_dummy_ = {0, 7, 0};
   return true;
@@ -276,6 +277,7 @@ void Model::update_model() {
     return;
   }
 restart:
+  restarts_++;
   restart_model();
   mask_stamp_ = 0;
 }

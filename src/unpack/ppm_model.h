@@ -86,6 +86,8 @@ class Model {
   bool has_heap() const { return heap_.has_heap(); }
   // A model that can code: its present context exists.
   bool ready() const { return cur_ctx_ != nullptr; }
+  // Restarts because the heap ran out, since start.
+  u32 restarts() const { return restarts_; }
 
   // Codes one character through coder (see below) and updates the model.
   // Returns the character, or -1 when the coder finds the data inconsistent
@@ -133,6 +135,7 @@ class Model {
   u16 bin_prob_[128][64];
   SeeContext see_[25][16];
   SeeContext see_dummy_;
+  u32 restarts_ = 0;
 };
 
 // A Coder provides, for the decoder or the encoder:
