@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A mixed installer payload (x86 code, English text, C headers, cut into
+# files) as our installer at the best level beside a solid-LZMA installer made
+# by makensis: both sizes, and the time each takes to install silently under
+# Wine (median of several runs).
+# usage: bench/installer_bench.sh [corpus folder] [runs]
+#   (the corpus comes from bench/make_corpus.sh; the stub from scripts/lib.sh's cross build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+corpus=${1:-/dev/shm/zep-lz-corpus}
+runs=${2:-3}
+zep=${ZEP:-$root/build/native/tools/zep/zep}
+stub=${ZEP_STUB:-$root/build/win32/src/driver/zepsfx.exe}
+work=${ZEP_BENCH_DIR:-$root/build/bench-installer}
+wine_run=$root/scripts/wine-run
+rm -rf "$work" && mkdir -p "$work/payload"
+
+# 4 MB of each kind, in files of 256 KB: an application's spread of files.
+for kind in x86_pe.bin english_text.txt c_headers.txt; do
+  mkdir -p "$work/payload/${kind%.*}"
+  head -c $((4 << 20)) "$corpus/$kind" | split -b $((256 << 10)) -d -a 2 - "$work/payload/${kind%.*}/part"
+done
+bytes=$(du -sb "$work/payload" | cut -f1)
+
+"$zep" sfx -q -y -m5 --solid --stub "$stub" -o "$work/zep-setup.exe" -C "$work/payload" .
+cat >"$work/setup.nsi" <<NSI
+SetCompressor /SOLID lzma
+OutFile "$work/nsis-setup.exe"
+SilentInstall silent
+RequestExecutionLevel user
+InstallDir "\$EXEDIR\\out"
+Section
+  SetOutPath "\$INSTDIR"
+  File /r "$work/payload/*.*"
+SectionEnd
+NSI
+makensis -V1 "$work/setup.nsi" >/dev/null
+
+millis() { date +%s%3N; }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# time_installs <installer> <arguments...>: installs into $work/run/out.
+time_installs() {
+  local installer=$1
+  shift
+  for _ in $(seq "$runs"); do
+    rm -rf "$work/run" && mkdir -p "$work/run/out" && cp "$installer" "$work/run/setup.exe"
+    local start
+    start=$(millis)
+    # Ours extracts into the current folder, makensis's into InstallDir: the same one.
+    (cd "$work/run/out" && "$wine_run" ../setup.exe "$@" >/dev/null 2>&1)
+    echo $(($(millis) - start))
+    diff -r -q "$work/payload" "$work/run/out" >/dev/null || { echo "installed files differ" >&2; exit 1; }
+  done | median
+}
+
+"$wine_run" cmd /c exit 0 >/dev/null 2>&1 || true  # the prefix is up before timing starts
+zep_ms=$(time_installs "$work/zep-setup.exe" -s)
+nsis_ms=$(time_installs "$work/nsis-setup.exe" /S)
+zep_size=$(stat -c %s "$work/zep-setup.exe")
+nsis_size=$(stat -c %s "$work/nsis-setup.exe")
+
+printf 'payload: %d bytes (x86 code, English text, C headers in 256 KB files)\n' "$bytes"
+printf '%-34s %12s %10s\n' "installer" "bytes" "install ms"
+printf '%-34s %12d %10d\n' "zep sfx -m5 --solid" "$zep_size" "$zep_ms"
+printf '%-34s %12d %10d\n' "makensis SetCompressor /SOLID lzma" "$nsis_size" "$nsis_ms"
+printf 'size zep / nsis = %.3f (goal: at most 1.0); time zep / nsis = %.2f (goal: at most 0.5)\n' \
+  "$(awk "BEGIN {print $zep_size / $nsis_size}")" "$(awk "BEGIN {print $zep_ms / $nsis_ms}")"
+rm -rf "$work"
