@@ -152,11 +152,7 @@ void LzEncoder::yield_to_other_block(std::vector<uint8_t>& out) {
 }
 
 std::vector<uint8_t> LzEncoder::encode_file(const uint8_t* data, size_t size, bool solid) {
-  std::vector<uint8_t> out;
-  MemorySource source(data, size);
-  VectorSink sink(out);
-  encode_file(source, sink, solid);
-  return out;
+  return encode_in_memory(*this, data, size, solid);
 }
 
 }  // namespace pack

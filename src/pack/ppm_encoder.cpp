@@ -86,9 +86,19 @@ struct PpmEncoder::State {
     start = start > drop ? start - uint32_t(drop) : 0;
   }
 
-  void append(const uint8_t* data, size_t size) {
-    make_room(size);
-    history.insert(history.end(), data, data + size);
+  // Appends data in pieces of one window at most and hands each piece's
+  // history positions to take: a match never reaches past what is appended.
+  template <class Take>
+  void append(const uint8_t* data, size_t size, Take take) {
+    while (size > 0) {
+      size_t piece = std::min(size, size_t{lz::WINDOW_SIZE});
+      make_room(piece);
+      history.insert(history.end(), data, data + piece);
+      uint32_t end = uint32_t(history.size());
+      take(end - uint32_t(piece), end);
+      data += piece;
+      size -= piece;
+    }
   }
 
   void index(uint32_t pos, uint32_t end) {
@@ -170,16 +180,7 @@ void PpmEncoder::begin_block(std::vector<uint8_t>& out, bool fresh_model, uint8_
 }
 
 void PpmEncoder::encode(const uint8_t* data, size_t size) {
-  State& s = *state_;
-  // Pieces of one window at most: a match never reaches past what is appended.
-  while (size > 0) {
-    size_t piece = std::min(size, size_t{lz::WINDOW_SIZE});
-    s.append(data, piece);
-    uint32_t end = uint32_t(s.history.size());
-    s.encode(end - uint32_t(piece), end);
-    data += piece;
-    size -= piece;
-  }
+  state_->append(data, size, [this](uint32_t pos, uint32_t end) { state_->encode(pos, end); });
 }
 
 void PpmEncoder::end_block(bool end_of_file) {
@@ -190,15 +191,9 @@ void PpmEncoder::end_block(bool end_of_file) {
 }
 
 void PpmEncoder::add_history(const uint8_t* data, size_t size) {
-  State& s = *state_;
-  while (size > 0) {
-    size_t piece = std::min(size, size_t{lz::WINDOW_SIZE});
-    s.append(data, piece);
-    uint32_t end = uint32_t(s.history.size());
-    for (uint32_t pos = end - uint32_t(piece); pos < end; pos++) s.index(pos, end);
-    data += piece;
-    size -= piece;
-  }
+  state_->append(data, size, [this](uint32_t pos, uint32_t end) {
+    for (; pos < end; pos++) state_->index(pos, end);
+  });
 }
 
 void PpmEncoder::forget_history() {

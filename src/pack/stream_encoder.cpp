@@ -142,11 +142,7 @@ void StreamEncoder::encode_file(ByteSource& source, ByteSink& sink, bool solid) 
 }
 
 std::vector<uint8_t> StreamEncoder::encode_file(const uint8_t* data, size_t size, bool solid) {
-  std::vector<uint8_t> out;
-  MemorySource source(data, size);
-  VectorSink sink(out);
-  encode_file(source, sink, solid);
-  return out;
+  return encode_in_memory(*this, data, size, solid);
 }
 
 }  // namespace pack
