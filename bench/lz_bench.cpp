@@ -33,6 +33,7 @@
 #include "crypt/crc32.h"
 #include "pack/lz_encoder.h"
 #include "pack/ppm_encoder.h"
+#include "pack/stream_encoder.h"
 #include "unpack/decompressor.h"
 #include "unpack/memory_streams.h"
 
@@ -99,10 +100,13 @@ class OurLz : public Engine {
   Decompressor decompressor_{source_, sink_};  // one window for all runs, as in an extraction
 };
 
-// One PPMd block per file, escape-coded matches as zep sends them.
+// One PPMd block per file, with escape-coded matches as zep sends them.
 class OurPpm : public OurLz {
  public:
-  OurPpm(uint32_t order, uint32_t mb) : OurLz(0), settings_{order, mb, 0, 0} {}
+  OurPpm(uint32_t order, uint32_t mb) : OurLz(0), settings_(pack::default_ppm_settings(pack::LZ_LEVEL_BEST)) {
+    settings_.order = order;
+    settings_.memory_mb = mb;
+  }
   std::string name() const override {
     return "zep ppmd o" + std::to_string(settings_.order) + " " + std::to_string(settings_.memory_mb) + "M";
   }
@@ -321,8 +325,8 @@ int main(int argc, char** argv) {
     engines.push_back(std::make_unique<Zstd>(3));
     engines.push_back(std::make_unique<Zstd>(19));
     engines.push_back(std::make_unique<Xz>(6));
-    for (uint32_t order : {4u, 6u, 8u, 16u}) engines.push_back(std::make_unique<OurPpm>(order, 64u));
-    engines.push_back(std::make_unique<OurPpm>(8u, 128u));
+    for (uint32_t order : {4u, 8u, 16u}) engines.push_back(std::make_unique<OurPpm>(order, 128u));
+    engines.push_back(std::make_unique<OurPpm>(8u, 64u));  // zep's normal level
     engines.push_back(std::make_unique<Bzip2>());
 
     std::vector<Result> results;

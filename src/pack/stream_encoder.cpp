@@ -54,9 +54,14 @@ size_t read_up_to(ByteSource& source, std::vector<uint8_t>& out, size_t count) {
 
 PpmSettings default_ppm_settings(int level) {
   PpmSettings settings;
-  settings.order = level >= LZ_LEVEL_BEST ? 8 : 6;
+  // Higher orders pack text smaller and decode about as fast (lz_bench);
+  // they need more memory before the model restarts.
+  settings.order = level >= LZ_LEVEL_BEST ? 16 : 8;
   settings.memory_mb = level >= LZ_LEVEL_BEST ? 128 : 64;
-  settings.min_match = 0;
+  // Measured on English text and C headers: repeats from 128 bytes on pay
+  // as matches (licences and boilerplate that recur megabytes apart); runs
+  // of one byte never beat the model.
+  settings.min_match = 128;
   settings.min_run = 0;
   return settings;
 }

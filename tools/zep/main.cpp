@@ -28,7 +28,7 @@ const char HELP[] =
     "  --solid             one compressed stream across all files\n"
     "  --method M          auto (default), lz or ppmd: auto tries the PPMd text model\n"
     "                      on each file at levels 3-5 and keeps it where it packs smaller\n"
-    "  --ppm-order N       PPMd model order, 2-16 or 19, 22 ... 64 (default 6; 8 at level 5)\n"
+    "  --ppm-order N       PPMd model order, 2-16 or 19, 22 ... 64 (default 8; 16 at level 5)\n"
     "  --ppm-memory MB     PPMd model memory, 1-256 (default 64; 128 at level 5);\n"
     "                      the installer needs as much to extract\n"
     "  -C DIR              take the paths relative to DIR (\".\" packs its contents)\n"
