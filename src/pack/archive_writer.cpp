@@ -110,8 +110,9 @@ struct ArchiveWriter::Packing {
   bool encrypted = false;
 };
 
-std::unique_ptr<StreamEncoder> ArchiveWriter::make_encoder() const {
+std::unique_ptr<StreamEncoder> ArchiveWriter::make_encoder(bool solid_stream) const {
   StreamOptions stream;
+  stream.solid_stream = solid_stream;
   stream.level = options_.level;
   stream.method = options_.method;
   if (stream.method == Method::AUTO && !level_tries_ppm(options_.level)) stream.method = Method::LZ;
@@ -124,7 +125,7 @@ std::unique_ptr<StreamEncoder> ArchiveWriter::make_encoder() const {
 bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
 
 ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options) : out_(out), options_(options) {
-  if (options_.level > 0) encoder_ = make_encoder();
+  if (options_.level > 0) encoder_ = make_encoder(options_.solid);
   uint8_t sig[SIGNATURE_SIZE];
   signature(sig);
   out_.write(sig, SIGNATURE_SIZE);
@@ -281,7 +282,7 @@ void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
   Packing packing;
   // The comment never shares solid state with the files.
   std::unique_ptr<StreamEncoder> own;
-  if (encoder_ && !data.empty()) own = make_encoder();
+  if (encoder_ && !data.empty()) own = make_encoder(false);
   packing.encoder = own.get();
   // The comment is readable before a password is known, unless the headers are encrypted anyway.
   packing.encrypted = options_.encrypt_headers;

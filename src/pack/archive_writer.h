@@ -73,7 +73,7 @@ class ArchiveWriter {
   void rewrite_header(const Entry& entry, int64_t at, size_t reserved, int64_t end);
   std::vector<uint8_t> entry_header(const Entry& entry);
   uint8_t encryption_version() const;
-  std::unique_ptr<StreamEncoder> make_encoder() const;
+  std::unique_ptr<StreamEncoder> make_encoder(bool solid_stream) const;
 
   File& out_;
   WriterOptions options_;

@@ -166,17 +166,18 @@ PpmEncoder::~PpmEncoder() = default;
 
 const PpmSettings& PpmEncoder::settings() const { return state_->settings; }
 
-void PpmEncoder::begin_block(std::vector<uint8_t>& out, bool fresh_model, uint8_t escape) {
+void PpmEncoder::begin_block(std::vector<uint8_t>& out, bool fresh_model, uint8_t escape, uint32_t memory_mb) {
   State& s = *state_;
+  if (!memory_mb) memory_mb = s.settings.memory_mb;
   fresh_model = fresh_model || !s.model.ready();
   uint8_t flags = ppm::FLAG_PPM | ppm::FLAG_ESCAPE;
   if (fresh_model) flags |= ppm::FLAG_RESET | order_code(s.settings.order);
   out.push_back(flags);
-  if (fresh_model) out.push_back(uint8_t(s.settings.memory_mb - 1));
+  if (fresh_model) out.push_back(uint8_t(memory_mb - 1));
   out.push_back(escape);
   s.escape = escape;
   s.range.reset(new RangeEncoder(out));
-  if (fresh_model && !s.model.start(s.settings.order, s.settings.memory_mb)) report_out_of_memory();
+  if (fresh_model && !s.model.start(s.settings.order, memory_mb)) report_out_of_memory();
 }
 
 void PpmEncoder::encode(const uint8_t* data, size_t size) {

@@ -34,8 +34,9 @@ class PpmEncoder {
   // The model starts afresh when asked to and when none exists yet; otherwise
   // it goes on where the last block left it, as the decoder's does across
   // blocks and solid files. escape: the character that introduces escape
-  // codes, best one the block rarely holds.
-  void begin_block(std::vector<uint8_t>& out, bool fresh_model, uint8_t escape);
+  // codes, best one the block rarely holds. memory_mb, when not 0, replaces
+  // the settings' memory size for a fresh model.
+  void begin_block(std::vector<uint8_t>& out, bool fresh_model, uint8_t escape, uint32_t memory_mb = 0);
   // Codes data. Matches may refer to all the history the decoder's window holds.
   void encode(const uint8_t* data, size_t size);
   // Ends the block with the end-of-file code, or with the code that tells

@@ -16,6 +16,8 @@ constexpr size_t TRIAL_SIZE = 256 * 1024;
 constexpr size_t PPM_MIN_SAVING_64THS = 2;
 // PPMd input is read and coded in pieces of this size.
 constexpr size_t PIECE_SIZE = 1 << 20;
+// Model memory a byte of text may take at high orders, with room to spare.
+constexpr size_t MODEL_BYTES_PER_BYTE = 32;
 
 // Gives the bytes read ahead for the trial first, then the rest of the source.
 class ReplaySource : public ByteSource {
@@ -99,7 +101,12 @@ struct StreamEncoder::State {
     if (solid && last == Method::LZ) lz.yield_to_other_block(out);
     std::vector<uint8_t> piece;
     read_up_to(source, piece, PIECE_SIZE);
-    encoder.begin_block(out, !solid, rarest_byte(piece.data(), piece.size()));
+    // A small file on its own gets a model no larger than it can fill: the
+    // extracting process allocates all of it.
+    uint32_t memory_mb = 0;
+    if (!solid && !options.solid_stream && piece.size() < PIECE_SIZE)
+      memory_mb = std::min(options.ppm.memory_mb, uint32_t(piece.size() * MODEL_BYTES_PER_BYTE >> 20) + 1);
+    encoder.begin_block(out, !solid, rarest_byte(piece.data(), piece.size()), memory_mb);
     while (!piece.empty()) {
       encoder.encode(piece.data(), piece.size());
       sink.write(out.data(), out.size());

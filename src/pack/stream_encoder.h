@@ -19,6 +19,9 @@ struct StreamOptions {
   int level = 3;  // the LZ level, 1-5
   Method method = Method::AUTO;
   PpmSettings ppm;
+  // The files will form one solid stream: the model the first one starts
+  // serves them all, so it gets the full memory size however small the file.
+  bool solid_stream = false;
 };
 
 // The defaults for a level: order and memory measured on text, with a model

@@ -87,11 +87,16 @@ class Ppmd(unittest.TestCase):
     def test_a_model_larger_than_the_memory_is_the_out_of_memory_report(self):
         if sanitized():
             self.skipTest("needs a bounded address space")
-        self.create("big-model.zep", "--method", "ppmd", "--ppm-memory", "256")
+        # Solid: the first file's model serves the whole stream, so it keeps the size asked for.
+        self.create("big-model.zep", "--solid", "--method", "ppmd", "--ppm-memory", "256")
         r = self.zep("extract", "-q", "-y", "-o", "x", "big-model.zep", memory=SMALL_MEMORY)
         self.assertEqual(r.returncode, 8, r.stdout + r.stderr)
         self.assertIn("Not enough memory", r.stdout + r.stderr)
         self.assert_extracts("big-model.zep")
+        # Files on their own get models no larger than they can fill.
+        self.create("small-models.zep", "--method", "ppmd", "--ppm-memory", "256")
+        r = self.zep("extract", "-q", "-y", "-o", "y", "small-models.zep", memory=SMALL_MEMORY)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
 
 if __name__ == "__main__":
