@@ -36,17 +36,19 @@ bool Decompressor::decode_ppm_run(u32 fast_limit) {
       return read_ppm_filter_record();
     }
     if (code == ESCAPE_MATCH) {
-      u32 distance = 0;
-      int length = 0;
-      for (int i = 0; i < 4 && length >= 0; i++) {
-        length = ppm_.decode_char(input_);
-        if (i < 3) distance = (distance << 8) | u32(length);
+      // Three distance characters, high first, then the length.
+      u32 value = 0;
+      int c = 0;
+      for (int i = 0; i < 4 && c >= 0; i++) {
+        c = ppm_.decode_char(input_);
+        value = (value << 8) | u32(c & 0xFF);
       }
-      if (length < 0) {
+      if (c < 0) {
         more = false;
         break;
       }
-      pos = lz::copy_match(window, pos, u32(length) + MATCH_MIN_LENGTH, distance + MATCH_MIN_DISTANCE);
+      u32 distance = (value >> 8) + MATCH_MIN_DISTANCE, length = (value & 0xFF) + MATCH_MIN_LENGTH;
+      pos = lz::copy_match(window, pos, length, distance);
     } else if (code == ESCAPE_RUN) {
       int length = ppm_.decode_char(input_);
       if (length < 0) {
