@@ -3,7 +3,7 @@
 # files) as our installer at the best level beside a solid-LZMA installer made
 # by makensis: both sizes, and the time each takes to install silently under
 # Wine (median of several runs).
-# usage: bench/installer_bench.sh [corpus folder] [runs]
+# usage: [ZEP_OPTIONS="-m5 --solid --method lz"] bench/installer_bench.sh [corpus folder] [runs]
 #   (the corpus comes from bench/make_corpus.sh; the stub from scripts/lib.sh's cross build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +22,9 @@ for kind in x86_pe.bin english_text.txt c_headers.txt; do
 done
 bytes=$(du -sb "$work/payload" | cut -f1)
 
-"$zep" sfx -q -y -m5 --solid --stub "$stub" -o "$work/zep-setup.exe" -C "$work/payload" .
+options=${ZEP_OPTIONS:--m5 --solid}
+# shellcheck disable=SC2086 # the options are words
+"$zep" sfx -q -y $options --stub "$stub" -o "$work/zep-setup.exe" -C "$work/payload" .
 cat >"$work/setup.nsi" <<NSI
 SetCompressor /SOLID lzma
 OutFile "$work/nsis-setup.exe"
@@ -61,7 +63,7 @@ nsis_size=$(stat -c %s "$work/nsis-setup.exe")
 
 printf 'payload: %d bytes (x86 code, English text, C headers in 256 KB files)\n' "$bytes"
 printf '%-34s %12s %10s\n' "installer" "bytes" "install ms"
-printf '%-34s %12d %10d\n' "zep sfx -m5 --solid" "$zep_size" "$zep_ms"
+printf '%-34s %12d %10d\n' "zep sfx $options" "$zep_size" "$zep_ms"
 printf '%-34s %12d %10d\n' "makensis SetCompressor /SOLID lzma" "$nsis_size" "$nsis_ms"
 printf 'size zep / nsis = %.3f (goal: at most 1.0); time zep / nsis = %.2f (goal: at most 0.5)\n' \
   "$(awk "BEGIN {print $zep_size / $nsis_size}")" "$(awk "BEGIN {print $zep_ms / $nsis_ms}")"

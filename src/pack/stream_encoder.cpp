@@ -40,6 +40,16 @@ class ReplaySource : public ByteSource {
   size_t at_ = 0;
 };
 
+// Text as PPMd wants it: printable characters (any code page or UTF-8)
+// with line breaks and tabs, control bytes at most 1 in 100. Program code
+// and tables decode several times faster as LZ, at about the same size,
+// once a solid stream gives LZ its history.
+bool looks_like_text(const std::vector<uint8_t>& sample) {
+  size_t control = 0;
+  for (uint8_t b : sample) control += b < 32 && b != '\n' && b != '\r' && b != '\t' && b != '\f';
+  return control * 100 <= sample.size();
+}
+
 size_t read_up_to(ByteSource& source, std::vector<uint8_t>& out, size_t count) {
   out.resize(count);
   size_t got = 0;
@@ -80,7 +90,7 @@ struct StreamEncoder::State {
 
   // Codes the sample both ways from scratch; true when PPMd pays.
   bool ppm_pays(const std::vector<uint8_t>& sample) {
-    if (sample.empty()) return false;
+    if (sample.empty() || !looks_like_text(sample)) return false;
     if (!trial_lz) trial_lz.reset(new LzEncoder(options.level));
     size_t lz_size = trial_lz->encode_file(sample.data(), sample.size(), false).size();
     PpmSettings settings = options.ppm;

@@ -1,5 +1,6 @@
 // Encodes files into the packed stream of format 2.9 with LZ or PPMd blocks,
-// chosen per file: by a trial of both on the file's first bytes, or forced.
+// chosen per file, or forced: PPMd for text whose first bytes PPMd packs
+// smaller than LZ in a trial of both, LZ for everything else.
 // In a solid stream the files switch between the two as the decoder allows.
 #pragma once
 
