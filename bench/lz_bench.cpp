@@ -11,7 +11,12 @@
 // decode with their formats' usual integrity checks: Adler-32 in the zlib
 // format (zlib, libdeflate), the XXH64 frame checksum (zstd) and CRC-64 (xz).
 //
-// Usage: lz_bench [--seconds S] file...   (files from bench/make_corpus.sh)
+// PPMd rows stand beside bzip2 -9 (the peer of a block-sorting text
+// compressor, decoded through its library) and xz -6.
+//
+// Usage: lz_bench [--seconds S] [--only NAME-PREFIX]... file...
+//        (files from bench/make_corpus.sh)
+#include <bzlib.h>
 #include <libdeflate.h>
 #include <lzma.h>
 #include <stdio.h>
@@ -31,6 +36,8 @@
 #include "archive/format.h"
 #include "crypt/crc32.h"
 #include "pack/lz_encoder.h"
+#include "pack/ppm_encoder.h"
+#include "pack/stream_encoder.h"
 #include "unpack/decompressor.h"
 #include "unpack/memory_streams.h"
 
@@ -96,6 +103,53 @@ class OurLz : public Engine {
   MemorySource source_;
   CheckedSink sink_;
   Decompressor decompressor_{source_, sink_};  // one window for all runs, as in an extraction
+};
+
+// One PPMd block per file, with escape-coded matches as zep sends them.
+class OurPpm : public OurLz {
+ public:
+  OurPpm(uint32_t order, uint32_t mb) : OurLz(0), settings_(pack::default_ppm_settings(pack::LZ_LEVEL_BEST)) {
+    settings_.order = order;
+    settings_.memory_mb = mb;
+  }
+  std::string name() const override {
+    return "zep ppmd o" + std::to_string(settings_.order) + " " + std::to_string(settings_.memory_mb) + "M";
+  }
+  Bytes compress(const Bytes& data) override {
+    pack::PpmEncoder encoder(settings_);
+    Bytes out;
+    encoder.begin_block(out, true, pack::rarest_byte(data.data(), data.size()));
+    encoder.encode(data.data(), data.size());
+    encoder.end_block(true);
+    return out;
+  }
+
+ private:
+  pack::PpmSettings settings_;
+};
+
+class Bzip2 : public Engine {
+ public:
+  std::string name() const override { return "bzip2 -9"; }
+  Bytes compress(const Bytes& data) override {
+    unsigned size = unsigned(data.size() + data.size() / 100 + 600);
+    Bytes packed(size);
+    if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(packed.data()), &size,
+                                 const_cast<char*>(reinterpret_cast<const char*>(data.data())), unsigned(data.size()),
+                                 9, 0, 0) != BZ_OK)
+      fail("bzip2 compress");
+    packed.resize(size);
+    return packed;
+  }
+  const u8* decompress(const Bytes& packed, u8* out, size_t size) override {
+    unsigned out_size = unsigned(size);
+    if (BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out), &out_size,
+                                   const_cast<char*>(reinterpret_cast<const char*>(packed.data())),
+                                   unsigned(packed.size()), 0, 0) != BZ_OK ||
+        out_size != size)
+      fail("bzip2 decompress");
+    return out;
+  }
 };
 
 class Zlib : public Engine {
@@ -248,12 +302,21 @@ Bytes read_all(const char* path) {
 int main(int argc, char** argv) {
   double min_seconds = 2;
   std::vector<const char*> files;
+  std::vector<std::string> only;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
       min_seconds = atof(argv[++i]);
+    else if (strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+      only.push_back(argv[++i]);
     else
       files.push_back(argv[i]);
   }
+  auto chosen = [&](const std::string& name) {
+    if (only.empty()) return true;
+    for (const std::string& prefix : only)
+      if (name.rfind(prefix, 0) == 0) return true;
+    return false;
+  };
   if (files.empty()) fail("usage: lz_bench [--seconds S] file...   (see bench/make_corpus.sh)");
 
   for (const char* path : files) {
@@ -269,9 +332,13 @@ int main(int argc, char** argv) {
     engines.push_back(std::make_unique<Zstd>(3));
     engines.push_back(std::make_unique<Zstd>(19));
     engines.push_back(std::make_unique<Xz>(6));
+    for (uint32_t order : {4u, 8u, 16u}) engines.push_back(std::make_unique<OurPpm>(order, 128u));
+    engines.push_back(std::make_unique<OurPpm>(8u, 64u));  // zep's normal level
+    engines.push_back(std::make_unique<Bzip2>());
 
     std::vector<Result> results;
     for (auto& engine : engines) {
+      if (!chosen(engine->name())) continue;
       fprintf(stderr, "%s: %s...\n", path, engine->name().c_str());
       results.push_back(measure(*engine, data, min_seconds));
     }
@@ -281,14 +348,17 @@ int main(int argc, char** argv) {
       return 0.0;
     };
     double zlib_speed = speed_of("zlib -6"), libdeflate_speed = speed_of("libdeflate -6");
+    double bzip2_speed = speed_of("bzip2 -9");
 
     printf("\n%s: %zu bytes (decode: median of 5-31 runs)\n", path, data.size());
-    printf("%-15s %11s %7s %12s %12s %10s %14s\n", "engine", "packed", "ratio", "encode MB/s", "decode MB/s",
-           "vs zlib-6", "vs libdeflate");
+    printf("%-20s %11s %7s %12s %12s %10s %14s %10s\n", "engine", "packed", "ratio", "encode MB/s", "decode MB/s",
+           "vs zlib-6", "vs libdeflate", "vs bzip2");
     for (const Result& r : results) {
-      printf("%-15s %11zu %6.2f%% %12.1f %12.1f", r.name.c_str(), r.packed_size,
+      printf("%-20s %11zu %6.2f%% %12.1f %12.1f", r.name.c_str(), r.packed_size,
              100.0 * double(r.packed_size) / double(data.size()), r.encode_mbps, r.decode_mbps);
-      if (r.ours) printf(" %9.2fx %13.2fx", r.decode_mbps / zlib_speed, r.decode_mbps / libdeflate_speed);
+      if (r.ours)
+        printf(" %9.2fx %13.2fx %9.2fx", r.decode_mbps / zlib_speed, r.decode_mbps / libdeflate_speed,
+               r.decode_mbps / bzip2_speed);
       if (!r.round_trip_ok) printf("  WRONG OUTPUT");
       printf("\n");
     }

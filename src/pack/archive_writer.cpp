@@ -9,7 +9,6 @@
 #include "pack/archive_entry.h"
 #include "pack/block_builder.h"
 #include "pack/entry_streams.h"
-#include "pack/lz_encoder.h"
 #include "pack/name_encoding.h"
 #include "platform/charset.h"
 #include "platform/error_state.h"
@@ -91,17 +90,30 @@ bool needs_large(uint64_t packed_size, uint64_t unpacked_size) {
 WriterOptions::~WriterOptions() { secure_zero(&password[0], password.size()); }
 
 struct ArchiveWriter::Packing {
-  LzEncoder* encoder = nullptr;  // null stores
-  bool solid = false;            // continues the previous file's stream
-  bool keep_packed = false;      // a solid stream carries every file, even one that does not shrink
+  StreamEncoder* encoder = nullptr;  // null stores
+  bool solid = false;                // continues the previous file's stream
+  bool keep_packed = false;          // a solid stream carries every file, even one that does not shrink
   bool encrypted = false;
 };
+
+std::unique_ptr<StreamEncoder> ArchiveWriter::make_encoder(bool solid_stream) const {
+  StreamOptions stream;
+  stream.solid_stream = solid_stream;
+  stream.level = options_.level;
+  stream.filters = options_.filters;
+  stream.method = options_.method;
+  if (stream.method == Method::AUTO && !level_tries_ppm(options_.level)) stream.method = Method::LZ;
+  stream.ppm = default_ppm_settings(options_.level);
+  if (options_.ppm_order) stream.ppm.order = options_.ppm_order;
+  if (options_.ppm_memory_mb) stream.ppm.memory_mb = options_.ppm_memory_mb;
+  return std::make_unique<StreamEncoder>(stream);
+}
 
 bool name_fits(const std::u16string& name) { return !name.empty() && name.size() < NAME_SIZE; }
 
 ArchiveWriter::ArchiveWriter(File& out, const WriterOptions& options, VolumeOpener* volumes)
     : out_(&out), volumes_(options.volume_size ? volumes : nullptr), options_(options) {
-  if (options_.level > 0) encoder_ = std::make_unique<LzEncoder>(options_.level, options_.filters);
+  if (options_.level > 0) encoder_ = make_encoder(options_.solid);
   if (options_.encrypt_headers && options_.password.empty()) options_.encrypt_headers = false;
   write_archive_start();
 }
@@ -187,7 +199,7 @@ std::vector<uint8_t> ArchiveWriter::entry_header(const Entry& e) {
 
 // Writes the data once, from where the source stands; returns the bytes the
 // encoder or the copy produced, before any padding.
-uint64_t ArchiveWriter::write_data(const Entry& e, ByteSource& data, LzEncoder* encoder, bool solid) {
+uint64_t ArchiveWriter::write_data(const Entry& e, ByteSource& data, StreamEncoder* encoder, bool solid) {
   Cipher cipher;
   bool encrypted = e.flags & ENTRY_ENCRYPTED;
   if (encrypted) start_cipher(cipher, options_.password, e.salt, e.version);
@@ -278,8 +290,8 @@ void ArchiveWriter::add_comment(const std::string& text, bool as_utf16) {
 void ArchiveWriter::write_record(Entry& e, const std::vector<uint8_t>& data, bool encrypted) {
   e.unpacked_size = data.size();
   Packing packing;
-  std::unique_ptr<LzEncoder> own;
-  if (encoder_ && !data.empty()) own = std::make_unique<LzEncoder>(options_.level, options_.filters);
+  std::unique_ptr<StreamEncoder> own;
+  if (encoder_ && !data.empty()) own = make_encoder(false);
   packing.encoder = own.get();
   packing.encrypted = encrypted;
   MemorySource source(data.data(), data.size());

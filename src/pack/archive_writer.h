@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "pack/stream_encoder.h"
+
 class File;
 
 namespace pack {
 
 class ByteSource;
-class LzEncoder;
 
 struct WriterOptions {
   int level = 3;  // 0 stores, 1 (fastest) to 5 (best) compress
@@ -20,6 +21,10 @@ struct WriterOptions {
   // Blocks are filtered where that packs them smaller (x86 code, images,
   // sound, tables, text).
   bool filters = true;
+  // LZ or PPMd blocks; AUTO tries PPMd at the normal and best levels only.
+  Method method = Method::AUTO;
+  uint32_t ppm_order = 0;      // 0: the level's default
+  uint32_t ppm_memory_mb = 0;  // 0: the level's default
   bool store_creation_time = false;
   bool store_access_time = false;
   // With a password file data is encrypted; with encrypt_headers the block
@@ -87,7 +92,7 @@ class ArchiveWriter {
   struct Packing;
   void write_entry(Entry& entry, ByteSource& data, const Packing& packing);
   void write_record(Entry& entry, const std::vector<uint8_t>& data, bool encrypted);
-  uint64_t write_data(const Entry& entry, ByteSource& data, LzEncoder* encoder, bool solid);
+  uint64_t write_data(const Entry& entry, ByteSource& data, StreamEncoder* encoder, bool solid);
   size_t write_header(std::vector<uint8_t> header);
   void rewrite_header(const Entry& entry, int64_t at, size_t reserved, int64_t end);
   std::vector<uint8_t> entry_header(const Entry& entry);
@@ -107,13 +112,14 @@ class ArchiveWriter {
   void move_block_to_next_volume(int64_t at, int64_t end);
   [[noreturn]] void volume_too_small(const char* what);
   uint64_t volume_limit() const { return options_.volume_size - end_block_size(); }
+  std::unique_ptr<StreamEncoder> make_encoder(bool solid_stream) const;
 
   File* out_;
   VolumeOpener* volumes_;
   int volume_number_ = 1;
   int64_t volume_start_end_ = 0;  // where the current volume's first block after the archive header goes
   WriterOptions options_;
-  std::unique_ptr<LzEncoder> encoder_;
+  std::unique_ptr<StreamEncoder> encoder_;
   bool compressed_before_ = false;
 };
 

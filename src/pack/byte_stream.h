@@ -56,4 +56,15 @@ class VectorSink : public ByteSink {
   std::vector<uint8_t>& out_;
 };
 
+// Runs an encoder's encode_file(source, sink, solid) over bytes in memory
+// and returns what it wrote.
+template <class Encoder>
+std::vector<uint8_t> encode_in_memory(Encoder& encoder, const uint8_t* data, size_t size, bool solid) {
+  std::vector<uint8_t> out;
+  MemorySource source(data, size);
+  VectorSink sink(out);
+  encoder.encode_file(source, sink, solid);
+  return out;
+}
+
 }  // namespace pack

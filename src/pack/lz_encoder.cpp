@@ -181,12 +181,13 @@ void LzEncoder::encode_file(ByteSource& source, ByteSink& sink, bool solid) {
   s.hand_over(sink);
 }
 
+void LzEncoder::yield_to_other_block(std::vector<uint8_t>& out) {
+  state_->writer.yield_to_other_block(out);
+  state_->window.restart();
+}
+
 std::vector<uint8_t> LzEncoder::encode_file(const uint8_t* data, size_t size, bool solid) {
-  std::vector<uint8_t> out;
-  MemorySource source(data, size);
-  VectorSink sink(out);
-  encode_file(source, sink, solid);
-  return out;
+  return encode_in_memory(*this, data, size, solid);
 }
 
 }  // namespace pack

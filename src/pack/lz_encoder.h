@@ -34,6 +34,11 @@ class LzEncoder {
   // The same for a file in memory.
   std::vector<uint8_t> encode_file(const uint8_t* data, size_t size, bool solid);
 
+  // The next file of the solid stream goes to another block type (PPMd):
+  // appends to out what must lead its data (see StreamWriter), and keeps the
+  // matches of later files from reaching the bytes this encoder does not see.
+  void yield_to_other_block(std::vector<uint8_t>& out);
+
  private:
   struct State;
   std::unique_ptr<State> state_;

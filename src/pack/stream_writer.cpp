@@ -71,6 +71,18 @@ void StreamWriter::end_file() {
   bits_.reset();
 }
 
+void StreamWriter::yield_to_other_block(std::vector<uint8_t>& out) {
+  if (tables_kept_) {
+    BitWriter bits(out);
+    const int end = MAIN_LENGTHS_AT + lz::END_OF_BLOCK;
+    bits.put(codes_.codes[end], codes_.lengths[end]);
+    bits.put(1, 1);
+    bits.align();
+  }
+  tables_kept_ = false;
+  in_block_ = false;
+}
+
 // Sends a new table set: after a 256 with its top bit set when the decoder is
 // inside a block (or about to continue the previous file's), directly at the
 // start of a file otherwise.

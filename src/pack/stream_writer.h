@@ -33,6 +33,12 @@ class StreamWriter {
   // byte boundary.
   void end_file();
 
+  // The next file of a solid stream starts with another block type: when
+  // the decoder will start it with the present tables, out gets the
+  // end-of-block code that asks for a new block header instead. Either way
+  // the next LZ block brings a new table set.
+  void yield_to_other_block(std::vector<uint8_t>& out);
+
   // The tables in use, for pricing what follows; null before the first set.
   const CodeSet* current_codes() const { return has_codes_ ? &codes_ : nullptr; }
 

@@ -128,6 +128,19 @@ class PackedInput {
   // failure or when the position has passed the valid data; the end of the
   // packed data is not a failure.
   bool refill();
+  // The next whole byte at the (byte-aligned) position, for the PPMd range
+  // decoder, refilling near the buffer's end. Past the valid data it gives
+  // what the buffer holds, as the bit reader does; past the buffer's end
+  // (where only a damaged stream reads, and the main loop stops at its next
+  // refill) it gives zeros and stays put.
+  u8 read_byte() {
+    if (bits.byte_position() > BUFFER_SIZE - READ_MARGIN) refill();
+    i32 position = bits.byte_position();
+    if (position >= BUFFER_SIZE) return 0;
+    bits.cursor += 8;
+    return buffer_[position];
+  }
+
   BitReader bits;
   i32 input_top = 0;    // valid bytes in the buffer
   i32 read_border = 0;  // input_top - READ_MARGIN

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "archive/format.h"
+#include "unpack/ppm_format.h"
 
 Decompressor::Decompressor(PackedSource& source, UnpackedSink& sink) : input_(source), output_(sink) {
   reset_for_file(false, 0);
@@ -27,15 +28,15 @@ void Decompressor::decode_file(int method_version, bool solid, i64 dest_size) {
   decode_blocks();
 }
 
-// The window keeps MAX_MATCH bytes free ahead of each step. Between its
-// checks, decode_lz_run decodes as long as it can prove they would change
+// The window keeps the longest step's bytes free ahead of each step. Between
+// its checks, a run decodes as long as it can prove they would change
 // nothing: the input is inside its margin and the window's fast limit holds.
 void Decompressor::decode_blocks() {
   for (;;) {
     if (input_.bits.byte_position() > input_.read_border && !input_.refill()) break;
-    if (!output_.begin_run()) return;
-    if (block_mode_ == BlockMode::PPM) break;  // PPMd blocks are not decoded yet
-    bool more = decode_lz_run(output_.fast_limit());
+    bool ppm = block_mode_ == BlockMode::PPM;
+    if (!output_.begin_run(ppm ? ppm::MAX_MATCH_STEP : lz::MAX_MATCH)) return;
+    bool more = ppm ? decode_ppm_run(output_.fast_limit()) : decode_lz_run(output_.fast_limit());
     output_.end_run();
     if (!more) break;
   }

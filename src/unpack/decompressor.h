@@ -7,6 +7,7 @@
 #include "unpack/huff_table.h"
 #include "unpack/lz_constants.h"
 #include "unpack/output_window.h"
+#include "unpack/ppm_decoder.h"
 #include "unpack/streams.h"
 
 class Decompressor {
@@ -40,6 +41,10 @@ class Decompressor {
   // Decodes LZ symbols as long as fast_limit and the input margin let the
   // main loop's checks be skipped; at least one. False when decoding stops.
   bool decode_lz_run(u32 fast_limit);
+  // The same for PPMd characters and their escape codes.
+  bool decode_ppm_run(u32 fast_limit);
+  // A filter record inside a PPMd block, queued like one from the LZ stream.
+  bool read_ppm_filter_record();
 
   // Reads a block header: a Huffman table set, or the start of another block type.
   bool read_tables();
@@ -60,7 +65,7 @@ class Decompressor {
   HuffTable bit_length_table_;
   u8 old_lengths_[lz::TABLE_LENGTHS];
   MatchState match_;
-  // PPMd escape character; blocks of that type are not decoded yet and end
-  // the file's data as damage would.
+  PpmDecoder ppm_;
+  // The PPMd character that introduces an escape code; block headers may change it.
   u32 ppm_escape_ = 2;
 };

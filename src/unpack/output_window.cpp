@@ -25,10 +25,10 @@ void OutputWindow::start_file(bool solid, i64 dest_size) {
   written_size_ = 0;
 }
 
-bool OutputWindow::begin_run() {
+bool OutputWindow::begin_run(u32 max_step) {
   win_pos &= WINDOW_MASK;
   u32 free = (flushed_pos_ - win_pos) & WINDOW_MASK;
-  if ((free != 0 && free < MAX_MATCH) || full_) {
+  if ((free != 0 && free < max_step) || full_) {
     flush_window(full_);
     full_ = false;
     if (written_size_ > dest_size_) return false;
@@ -38,9 +38,9 @@ bool OutputWindow::begin_run() {
   run_start_ = win_pos;
   room_ = free == 0 ? WINDOW_SIZE : free;
   fast_limit_ = 0;
-  if (room_ > MAX_MATCH) {
-    fast_limit_ = win_pos + room_ - MAX_MATCH;
-    if (fast_limit_ > WINDOW_SIZE - MAX_MATCH + 1) fast_limit_ = WINDOW_SIZE - MAX_MATCH + 1;
+  if (room_ > max_step) {
+    fast_limit_ = win_pos + room_ - max_step;
+    if (fast_limit_ > WINDOW_SIZE - max_step + 1) fast_limit_ = WINDOW_SIZE - max_step + 1;
   }
   return true;
 }

@@ -20,13 +20,14 @@ class OutputWindow {
   // window where the file before it ended.
   void start_file(bool solid, i64 dest_size);
 
-  // Prepares a run of steps: wraps win_pos, then flushes when fewer than
-  // MAX_MATCH bytes are free or the window is full, so that one step never
-  // overwrites bytes not yet passed on. False once the output has passed
-  // dest_size: the file's decoding stops there, unflushed.
-  bool begin_run();
+  // Prepares a run of steps of at most max_step bytes each: wraps win_pos,
+  // then flushes when fewer than max_step bytes are free or the window is
+  // full, so that one step never overwrites bytes not yet passed on. False
+  // once the output has passed dest_size: the file's decoding stops there,
+  // unflushed.
+  bool begin_run(u32 max_step = lz::MAX_MATCH);
   // Steps that start below this position need no checks: more than
-  // MAX_MATCH bytes stay free ahead, and the step ends at or before the
+  // max_step bytes stay free ahead, and the step ends at or before the
   // window end, so win_pos needs no masking. 0 when only one step may run.
   u32 fast_limit() const { return fast_limit_; }
   // After the run: one that filled the free room exactly has brought

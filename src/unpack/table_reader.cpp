@@ -20,10 +20,9 @@ bool Decompressor::read_tables() {
   in.align_to_byte();
   u32 header = in.peek16();
   if (header & 0x8000) {
-    // The top bit belongs to a PPMd block header; PPMd blocks are not decoded
-    // yet, so the block start fails as on a damaged header.
+    // The top bit belongs to the PPMd block header; tables_read stays as it is.
     block_mode_ = BlockMode::PPM;
-    return false;
+    return ppm_.start_block(input, ppm_escape_);
   }
   block_mode_ = BlockMode::LZ;
   match_.prev_low_dist = 0;

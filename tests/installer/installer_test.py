@@ -52,7 +52,10 @@ class RoundTrip(unittest.TestCase):
 
     def test_payload_tree_extracts_byte_for_byte(self):
         self.assertGreater(len(self.expected), 2000)
-        for options in (["-m0"], ["-m1"], ["-m3", "--solid"], ["-m5"]):
+        # -m3 and -m5 pick PPMd for the text files and LZ for the rest; the
+        # solid PPMd stream restarts its 1 MB model several times.
+        for options in (["-m0"], ["-m1"], ["-m3", "--solid"], ["-m5"],
+                        ["-m5", "--solid", "--method", "ppmd", "--ppm-order", "16", "--ppm-memory", "1"]):
             archive = os.path.join(harness.scratch(self), "tree.zep")
             result = TOOLS.run_zep("create", "-q", *options, archive, "-C", self.tree, ".")
             self.assertEqual(result.returncode, 0, result.stderr)

@@ -153,6 +153,12 @@ void expect_agreement(std::mt19937& rng, const std::vector<std::vector<u8>>& cha
       int version = rng() % 2 ? 29 : 36;
       std::string out = rig.decode(chain[f], dest, f > 0, version);
       reference.decode_file(chain[f], dest, f > 0, version);
+      if (reference.reached_ppm) {
+        // Only what came before the PPMd block can be compared, and the
+        // rest of the chain depends on the block.
+        ASSERT_EQ(out.substr(0, reference.output.size()), reference.output) << what << " file " << f;
+        break;
+      }
       ASSERT_EQ(out.size(), reference.output.size()) << what << " file " << f << " pass " << pass;
       ASSERT_TRUE(out == reference.output) << what << " file " << f << " pass " << pass;
       ASSERT_EQ(rig.sink.written(), reference.passed_count) << what << " file " << f;

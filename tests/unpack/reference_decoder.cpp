@@ -107,6 +107,7 @@ bool ReferenceDecoder::read_tables() {
   u32 v = peek16();
   if (v & 0x8000) {
     ppm_mode_ = true;
+    reached_ppm = true;
     return false;
   }
   ppm_mode_ = false;
@@ -321,6 +322,7 @@ void ReferenceDecoder::decode_file(const std::vector<u8>& packed, i64 dest_size,
   output.clear();
   passed_count = 0;
   read_calls = 0;
+  reached_ppm = false;
   if (version != 29 && version != 36) return;
   packed_ = &packed;
   packed_used_ = 0;

@@ -6,8 +6,9 @@
 // It shares the real decoder's choices where the format leaves room: the
 // window and input buffer start as zeros, a repeat code before any length is
 // damage, a match that fills the window exactly is flushed as a full window,
-// and PPMd blocks end the file. Filter records are framed and their blocks
-// found here, step by step; the filter machine that runs them is the real one.
+// and PPMd blocks end the file (see reached_ppm). Filter records are framed
+// and their blocks found here, step by step; the filter machine that runs them
+// is the real one.
 #pragma once
 
 #include <string>
@@ -26,6 +27,9 @@ class ReferenceDecoder {
   std::string output;    // bytes passed on for the last file
   u64 passed_count = 0;  // their count
   u32 read_calls = 0;    // read_packed calls for the last file
+  // The last file reached a PPMd block, where this decoder stops; the real
+  // one goes on (PPMd blocks have tests of their own).
+  bool reached_ppm = false;
 
  private:
   struct Table {

@@ -1,5 +1,10 @@
 #include "arguments.h"
 
+#include <stdlib.h>
+
+#include "pack/ppm_encoder.h"
+#include "unpack/ppm_model.h"
+
 namespace {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -99,6 +104,16 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
         error = "the level must be 0 (store) to 5 (best)";
       else
         out.level = text[0] - '0';
+    } else if (value("--method", out.method)) {
+      if (out.method != "auto" && out.method != "lz" && out.method != "ppmd")
+        error = "the method must be auto, lz or ppmd";
+    } else if (value("--ppm-order", text)) {
+      out.ppm_order = unsigned(atoi(text.c_str()));
+      if (!pack::valid_ppm_order(out.ppm_order)) error = "the PPMd order must be 2 to 16, or 19, 22 ... 64";
+    } else if (value("--ppm-memory", text)) {
+      out.ppm_memory_mb = unsigned(atoi(text.c_str()));
+      if (out.ppm_memory_mb < 1 || out.ppm_memory_mb > ppm::MAX_MEMORY_MB)
+        error = "the PPMd memory must be 1 to 256 MB";
     } else if (value("-C", out.base_dir) || value("--directory", out.base_dir) ||
                value("--comment", out.comment_file) || value("--stub", out.stub) || value("--script", out.script) ||
                value("-o", out.output) || value("--output", out.output) ||

@@ -32,6 +32,10 @@ struct Arguments {
   bool old_volume_names = false;
   std::vector<std::string> streams;  // PATH:NAME=FILE
   std::vector<std::string> acls;     // PATH=FILE
+  // --method: "auto", "lz" or "ppmd"; 0 takes the level's PPMd defaults
+  std::string method = "auto";
+  unsigned ppm_order = 0;
+  unsigned ppm_memory_mb = 0;
 
   // sfx output, extract destination
   std::string output;

@@ -90,6 +90,11 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (stub_bytes) out.write(stub_bytes->data(), uint32_t(stub_bytes->size()));
 
   options.level = args.level;
+  options.method = args.method == "lz"     ? pack::Method::LZ
+                   : args.method == "ppmd" ? pack::Method::PPMD
+                                           : pack::Method::AUTO;
+  options.ppm_order = args.ppm_order;
+  options.ppm_memory_mb = args.ppm_memory_mb;
   options.encrypt_headers = args.encrypt_headers;
   options.legacy_key_derivation = args.legacy_key_derivation;
   options.solid = args.solid;
