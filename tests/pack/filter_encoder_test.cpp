@@ -44,7 +44,9 @@ Bytes pe_image(const Bytes& code) {
   put32(b, section + 16, uint32_t(code.size()));
   put32(b, section + 20, 0x400);
   put32(b, section + 36, 0x60000020);
-  b.insert(b.end(), code.begin(), code.end());
+  // resize and copy rather than insert: GCC 12 warns wrongly on the insert
+  b.resize(0x400 + code.size());
+  std::copy(code.begin(), code.end(), b.begin() + 0x400);
   return b;
 }
 
