@@ -270,9 +270,9 @@ class Dialogs(unittest.TestCase):
 
 def main():
     global TOOLS
-    TOOLS, rest = harness.tools_from_arguments()
+    TOOLS, argv = harness.tools_from_arguments(sys.argv)
     os.environ["TZ"] = "UTC"
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    unittest.main(argv=argv, verbosity=2)
 
 
 if __name__ == "__main__":

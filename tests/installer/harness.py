@@ -56,17 +56,6 @@ class Tools:
         return result.returncode, log
 
 
-def tools_from_arguments():
-    """The Tools named on a test program's command line, and the arguments left for unittest."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--zep", required=True)
-    parser.add_argument("--native-stub", required=True)
-    parser.add_argument("--wine-stub")
-    parser.add_argument("--wine-run")
-    args, rest = parser.parse_known_args()
-    return Tools(args.zep, args.native_stub, args.wine_stub, args.wine_run), rest
-
-
 def wine_path(path):
     """The name Wine's programs know a host file by (drive Z: is the root)."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -75,7 +64,6 @@ def wine_path(path):
 def tools_from_arguments(argv):
     """The tools named on a test program's command line (--zep, --native-stub,
     --wine-stub, --wine-run); the other arguments are left for unittest."""
-    import argparse
     parser = argparse.ArgumentParser()
     parser.add_argument("--zep", required=True)
     parser.add_argument("--native-stub", required=True)
