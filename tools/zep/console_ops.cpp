@@ -110,7 +110,7 @@ bool ConsoleOps::show_message(MessageId id, const char* argument, bool is_error)
   }
   if (in_entry_ && !entry_failed_) failed_entries_++;
   entry_failed_ = in_entry_;
-  print_error(text);
+  print_error(message_style(text));
   return true;
 }
 

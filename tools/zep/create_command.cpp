@@ -22,6 +22,7 @@
 #include "service_specs.h"
 #include "spool_file.h"
 #include "volume_files.h"
+#include "windows_names.h"
 
 namespace {
 
@@ -50,6 +51,23 @@ int fail(const std::string& message, int code) {
   return code;
 }
 
+// Names an installer could not write as packed: warnings, or with strict
+// errors that stop the run before anything is written.
+bool check_windows_names(const std::vector<InputEntry>& entries, bool strict) {
+  std::vector<std::u16string> names;
+  for (const InputEntry& e : entries) names.push_back(e.name);
+  std::vector<std::string> problems = windows_name_problems(names);
+  for (const std::string& problem : problems) (strict ? print_error : print_warning)(problem);
+  if (problems.empty()) return true;
+  if (strict) {
+    print_error("nothing written: " + std::to_string(problems.size()) + " name" + (problems.size() == 1 ? "" : "s") +
+                " Windows cannot hold (--strict)");
+    return false;
+  }
+  SetExitCode(EXIT_WARNING);
+  return true;
+}
+
 // The streams and security descriptors given for an entry follow it.
 void add_records(pack::ArchiveWriter& writer, const std::vector<ServiceSpec>& specs, const InputEntry& entry) {
   for (const ServiceSpec& spec : specs)
@@ -69,6 +87,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (int code = collect_inputs(inputs, args.follow_links, entries, error)) return fail(error, code);
   for (const InputEntry& e : entries)
     if (!pack::name_fits(e.name)) return fail("name too long to store: " + e.disk_path, EXIT_USAGE);
+  if (!check_windows_names(entries, args.strict)) return EXIT_USAGE;
 
   std::string comment;
   if (!comment_file.empty() && !read_whole_file(comment_file, comment))
@@ -141,7 +160,8 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (split)
     for (const std::string& name : files.names()) print_note("Volume " + name);
   char summary[160];
-  std::snprintf(summary, sizeof summary, "%zu entries%s, %llu bytes packed to %llu (%.1f%%)", entries.size(),
+  std::snprintf(summary, sizeof summary, "%zu %s%s, %llu bytes packed to %llu (%.1f%%)", entries.size(),
+                entries.size() == 1 ? "entry" : "entries",
                 failed ? (", " + std::to_string(failed) + " failed").c_str() : "",
                 static_cast<unsigned long long>(total_in), static_cast<unsigned long long>(total_out),
                 total_in ? 100.0 * double(total_out) / double(total_in) : 100.0);
@@ -191,9 +211,7 @@ int run_sfx(const Arguments& args, ConsoleOps& ops) {
     for (const std::string& warning : warnings)
       (args.strict ? print_error : print_warning)(args.script + ":" + warning);
     if (!warnings.empty() && args.strict) return fail("no installer written: the script has mistakes", EXIT_USAGE);
-    int code = write_archive(args, ops, args.output, args.operands, &stub, args.script);
-    if (code == 0 && !warnings.empty()) code = EXIT_WARNING;
-    return code;
+    if (!warnings.empty()) SetExitCode(EXIT_WARNING);
   }
   return write_archive(args, ops, args.output, args.operands, &stub, args.script);
 }

@@ -14,7 +14,7 @@ std::FILE* notes = stdout;
 void to_stderr(const char* kind, const std::string& text) {
   progress_line().clear();
   std::fflush(stdout);
-  std::fprintf(stderr, "zep: %s: %s\n", kind, message_style(text).c_str());
+  std::fprintf(stderr, "zep: %s: %s\n", kind, text.c_str());
 }
 
 }  // namespace

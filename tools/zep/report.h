@@ -16,8 +16,8 @@ void print_warning(const std::string& text);
 void print_note(const std::string& text);
 // A line for one file, shown with -v only.
 void print_file_note(const std::string& text);
-// The message text as zep shows it: starting in lower case, unless its first
-// word is an abbreviation ("CRC failed").
+// A message of the installer's string table as zep shows it: starting in
+// lower case, unless its first word is an abbreviation ("CRC failed").
 std::string message_style(std::string text);
 // A name in an archive, with / separators, as zep shows it on every platform.
 std::string shown_name(std::string name);

@@ -6,6 +6,7 @@
 
 #include "interrupt.h"
 #include "platform/os.h"
+#include "platform/user_ops.h"
 #include "report.h"
 
 namespace {
@@ -15,6 +16,7 @@ void remove_file(void* path) { std::remove(static_cast<std::string*>(path)->c_st
 bool copy_stream(std::FILE* from, std::FILE* to) {
   char buffer[1 << 16];
   for (;;) {
+    keep_responsive();  // a Ctrl-C ends the copy too
     size_t got = std::fread(buffer, 1, sizeof buffer, from);
     if (got && std::fwrite(buffer, 1, got, to) != got) return false;
     if (got < sizeof buffer) return !std::ferror(from) && std::fflush(to) == 0;
