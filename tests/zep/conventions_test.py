@@ -114,6 +114,13 @@ class Conventions(unittest.TestCase):
                     with self.subTest(command=command, option=form):
                         self.assertIn(form.replace("-", "\\-"), man)
                         self.assertIn(" " + form, completion)
+        harness.write(self.path("zep.bash"), completion)
+        for words, expected in ((["zep", "cre"], "create"), (["zep", "extract", "--overwrite", "a"], "ask always"),
+                                (["zep", "list", "--js"], "--json")):
+            script = 'source zep.bash; COMP_WORDS=(%s); COMP_CWORD=%d; _zep; echo "${COMPREPLY[*]}"' % (
+                " ".join(words), len(words) - 1)
+            r = subprocess.run(["bash", "-c", script], cwd=self.work, capture_output=True, text=True)
+            self.assertEqual(r.stdout.strip(), expected, r.stderr)
 
     def test_short_options_stdin_stdout_and_directories(self):
         with open(self.path("piped.zep"), "wb") as out:
@@ -281,10 +288,16 @@ class Terminal(unittest.TestCase):
         self.assertRegex(seen, rb"(\r\x1b\[K|\n)1 entry, ")
         longest = max(len(line) for line in re.split(rb"\r|\n|\x1b\[K", seen))
         self.assertLess(longest, 80)
-        r = subprocess.run([ZEP, "create", "-y", "-m5", "t.zep", "-C", "text", "."], cwd=self.work,
-                           capture_output=True, timeout=120)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertNotIn(b"Packing", r.stdout + r.stderr)
+        process, master, _ = self.start("test", "t.zep")
+        seen = self.read_until(master, process)
+        self.assertEqual(process.wait(timeout=120), 0, seen)
+        self.assertIn(b"Testing [", seen)
+        self.assertNotIn(b"Extracting", seen)
+        self.assertRegex(seen, rb"(\r\x1b\[K|\n)1 entry tested\r\n")
+        for args in (["create", "-y", "-m5", "t.zep", "-C", "text", "."], ["test", "t.zep"]):
+            r = subprocess.run([ZEP, *args], cwd=self.work, capture_output=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertNotIn(b"[", r.stdout + r.stderr)
 
 
 if __name__ == "__main__":

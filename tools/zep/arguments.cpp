@@ -126,7 +126,7 @@ class Parser {
 
   bool check_fits(const OptionSpec& option, const std::string& label) {
     if (fits(option, bits_)) return true;
-    if (bits_ == 0) return fail("option " + label + " belongs to " + commands_of(option) + ": zep COMMAND " + label);
+    if (bits_ == 0) return fail("option " + label + " comes after the command it is for (" + commands_of(option) + ")");
     return fail("option " + label + " does not apply to zep " + out_.command + " (it is for " + commands_of(option) +
                 ")");
   }

@@ -79,7 +79,7 @@ std::string roff(const std::string& text) {
 
 std::string global_help() {
   std::string out = "usage: zep COMMAND [options] OPERAND...\n\ncommands:\n";
-  for (const CommandSpec& c : all_commands()) term_line(out, c.name, c.summary);
+  for (const CommandSpec& c : all_commands()) term_line(out, std::string(c.name) + " " + c.operands, c.summary);
   term_line(out, "help COMMAND", "the options of COMMAND (also zep COMMAND --help)");
   out += "\noptions:\n";
   term_line(out, "-h, --help", "show this help");
