@@ -207,7 +207,7 @@ class Conventions(unittest.TestCase):
                  "pipe|d": "the character |", "dot.": "a trailing dot or space", "space ": "a trailing dot or space",
                  "Readme.txt": "differs from README.txt only in case",
                  long_folder + "/" + "e" * 60: "longer than the 259 characters"}
-        for name in list(names) + ["README.txt", "com0.txt", "fine.txt"]:
+        for name in list(names) + ["README.txt", "com0.txt", "fine.txt", "back\\slash.txt"]:
             harness.write(self.path("odd", *name.split("/")), "x")
         r = self.zep("create", "odd.zep", "-C", "odd", ".")
         self.assertEqual(r.returncode, 1, r.stderr)
@@ -216,6 +216,9 @@ class Conventions(unittest.TestCase):
         for name, why in names.items():
             with self.subTest(name=name):
                 self.assertIn("zep: warning: %s: %s" % (name, why), err)
+        # The archive cannot hold a backslash inside a name: skipped, said, the rest packed.
+        self.assertIn("zep: warning: skipping odd/back\\slash.txt: a backslash in its name", err)
+        self.assertIn("fine.txt", self.zep("list", "odd.zep").stdout.decode())
         for fine in ("com0.txt", "fine.txt", long_folder + ":"):
             self.assertNotIn(fine + ":", err)
         r = self.zep("create", "--strict", "strict.zep", "-C", "odd", ".")
@@ -275,10 +278,30 @@ class Terminal(unittest.TestCase):
         self.assertTrue(termios.tcgetattr(slave)[3] & termios.ECHO)
         self.assertFalse(os.path.exists(os.path.join(self.work, "out", "a.txt")))
 
-    def test_progress_line_on_a_terminal_only_and_cleared_before_the_summary(self):
+    def write_text(self):
+        """4 MB of text that -m5 packs with PPMd, slow enough to show progress and to be interrupted."""
         words = [("%x" % random.Random(n).getrandbits(24)) for n in range(3000)]
         rng = random.Random(2)
         harness.write(os.path.join(self.work, "text", "t.txt"), " ".join(rng.choice(words) for _ in range(600000)))
+
+    def test_ctrl_c_while_extracting_ends_with_255_and_removes_the_partial_file(self):
+        self.write_text()
+        r = subprocess.run([ZEP, "create", "-q", "-m5", "t.zep", "-C", "text", "."], cwd=self.work,
+                           capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        partial = os.path.join(self.work, "out", "t.txt")
+        process = subprocess.Popen([ZEP, "extract", "-C", "out", "t.zep"], cwd=self.work, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        deadline = time.monotonic() + 60
+        while not os.path.exists(partial) and process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=60), 255, process.stderr.read())
+        self.assertFalse(os.path.exists(partial))
+
+    def test_progress_line_on_a_terminal_only_and_cleared_before_the_summary(self):
+        self.write_text()
         process, master, _ = self.start("create", "-m5", "t.zep", "-C", "text", ".")
         seen = self.read_until(master, process)
         self.assertEqual(process.wait(timeout=120), 0, seen)

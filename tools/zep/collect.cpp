@@ -61,6 +61,11 @@ class Walker {
   }
 
   void add(const FindData& found, const std::string& path, const std::u16string& name, bool named) {
+    // The file layer and the archive both take it for a folder separator.
+    if (path.find('\\') != std::string::npos) {
+      skip(path, "a backslash in its name, which Windows and the archive take for a folder separator");
+      return;
+    }
     std::string target;
     if ((found.attributes & os::ATTR_REPARSE_POINT) || found.is_dir) target = final_path(path);
     if (!named && (found.attributes & os::ATTR_REPARSE_POINT) && !link_taken(found, path, target)) return;
@@ -107,8 +112,9 @@ class Walker {
     search.set_mask((folder + "/*").c_str());
     FindData found;
     while (search.next(found)) {
+      // Only / separates: a backslash is part of a name here.
       std::string full = found.name;
-      size_t cut = full.find_last_of("/\\");
+      size_t cut = full.find_last_of('/');
       children.push_back({cut == std::string::npos ? full : full.substr(cut + 1), found});
     }
     if (search.failed()) {
