@@ -199,6 +199,10 @@ class Conventions(unittest.TestCase):
         self.assertEqual((entry["encrypted"], entry["first_volume"], entry["last_volume"]), (True, 1, split["volumes"]))
         self.assertGreater(split["volumes"], 1)
         self.assertIsNone(json.loads(self.run_ok("list", "--json", "e1.zep"))["comment"])
+        # A comment in a single-byte code page still makes valid JSON.
+        harness.write(self.path("latin.txt"), b'Caf\xe9 "\xc3\xa9"\n')
+        self.run_ok("create", "-q", "--comment", "latin.txt", "latin.zep", "-C", "src", "a.txt")
+        self.assertEqual(json.loads(self.run_ok("list", "--json", "latin.zep"))["comment"], 'Caf\xe9 "\xe9"\n')
 
     def test_names_windows_cannot_hold(self):
         long_folder = "d" * 200

@@ -1,5 +1,7 @@
 #include "help_text.h"
 
+#include <cctype>
+
 #include "exit_codes.h"
 
 namespace {
@@ -52,10 +54,8 @@ void term_line(std::string& out, const std::string& term, const std::string& des
 }
 
 void option_lines(std::string& out, unsigned bits) {
-  for (size_t i = 0; i < OPTION_COUNT; i++) {
-    const OptionSpec& o = OPTION_SPECS[i];
+  for (const OptionSpec& o : all_options())
     if (bits ? (o.commands & bits) : o.commands == 0) term_line(out, option_usage(o), o.help);
-  }
 }
 
 void exit_code_lines(std::string& out) {
@@ -73,6 +73,15 @@ std::string roff(const std::string& text) {
   for (char c : text) out += c == '\\' ? "\\e" : c == '-' ? "\\-" : std::string(1, c);
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
   return out;
+}
+
+// The options of a command (bits), or the stand-alone ones (0), as roff.
+void man_options(std::string& out, unsigned bits) {
+  for (const OptionSpec& o : all_options()) {
+    if (!(bits ? (o.commands & bits) : o.commands == 0)) continue;
+    out += ".TP\n.B " + roff(option_label(o)) + (o.value_name ? " \\fI" + roff(o.value_name) + "\\fR" : "") + "\n";
+    out += roff(o.help) + "\n";
+  }
 }
 
 }  // namespace
@@ -108,14 +117,13 @@ std::string man_page() {
   out +=
       ".SH DESCRIPTION\nShort options combine (\\-yq) and take their values attached (\\-m5, \\-Cdir); "
       "\\-\\- ends the options. Paths and masks use / on every platform.\n";
+  out += ".SH OPTIONS\n";
+  man_options(out, 0);
   for (const CommandSpec& c : all_commands()) {
-    out += ".SH \"ZEP " + std::string(c.name) + "\"\n" + roff(c.summary) + "\n";
-    for (size_t i = 0; i < OPTION_COUNT; i++) {
-      const OptionSpec& o = OPTION_SPECS[i];
-      if (!(o.commands & c.bit)) continue;
-      out += ".TP\n.B " + roff(option_label(o)) + (o.value_name ? " \\fI" + roff(o.value_name) + "\\fR" : "") + "\n";
-      out += roff(o.help) + "\n";
-    }
+    std::string heading = std::string("ZEP ") + c.name;
+    for (char& ch : heading) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    out += ".SH \"" + heading + "\"\n" + roff(c.summary) + "\n";
+    man_options(out, c.bit);
   }
   out += ".SH \"EXIT STATUS\"\n";
   for (size_t i = 0; i < EXIT_CODE_COUNT; i++)

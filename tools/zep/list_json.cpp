@@ -5,13 +5,29 @@
 
 namespace {
 
+// Length of the well-formed UTF-8 character at text[at]; 0 when it is not one.
+size_t utf8_length(const std::string& text, size_t at) {
+  unsigned char first = static_cast<unsigned char>(text[at]);
+  size_t length = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; i++)
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+// A JSON string; bytes that are not UTF-8 (an OEM comment) are taken as Latin-1.
 std::string quoted(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
+  for (size_t at = 0; at < text.size(); at++) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    size_t length = utf8_length(text, at);
+    if (c >= 0x80 && length > 1) {
+      out += text.substr(at, length);
+      at += length - 1;
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += char(c);
-    } else if (c < 0x20) {
+    } else if (c >= 0x80 || c < 0x20) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       out += escape;
