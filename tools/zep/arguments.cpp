@@ -83,12 +83,12 @@ class Parser {
     size_t equals = a.find('=');
     std::string name = a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const OptionSpec* option = nullptr;
-    for (size_t i = 0; i < OPTION_COUNT; i++)
-      if (OPTION_SPECS[i].long_name && name == OPTION_SPECS[i].long_name) option = &OPTION_SPECS[i];
+    for (const OptionSpec& o : all_options())
+      if (o.long_name && name == o.long_name) option = &o;
     if (!option) {
       std::vector<std::string> known;
-      for (size_t i = 0; i < OPTION_COUNT; i++)
-        if (OPTION_SPECS[i].long_name && fits(OPTION_SPECS[i], bits_)) known.push_back(OPTION_SPECS[i].long_name);
+      for (const OptionSpec& o : all_options())
+        if (o.long_name && fits(o, bits_)) known.push_back(o.long_name);
       return fail(with_suggestion("unknown option --" + name, name, known, "--"));
     }
     if (!check_fits(*option, "--" + name)) return false;
@@ -108,8 +108,8 @@ class Parser {
   bool short_options(const std::string& a) {
     for (size_t at = 1; at < a.size(); at++) {
       const OptionSpec* option = nullptr;
-      for (size_t i = 0; i < OPTION_COUNT; i++)
-        if (OPTION_SPECS[i].short_name == a[at]) option = &OPTION_SPECS[i];
+      for (const OptionSpec& o : all_options())
+        if (o.short_name == a[at]) option = &o;
       std::string label = std::string("-") + a[at];
       if (!option) return fail("unknown option " + label + (a.size() > 2 ? " in " + a : ""));
       if (!check_fits(*option, label)) return false;

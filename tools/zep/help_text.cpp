@@ -75,6 +75,13 @@ std::string roff(const std::string& text) {
   return out;
 }
 
+// The bash words for a value: file names, folder names or the listed words.
+std::string compgen_for(const std::string& completion) {
+  if (completion == "FILE") return "compgen -f -- \"$cur\"";
+  if (completion == "DIR") return "compgen -d -- \"$cur\"";
+  return "compgen -W \"" + completion + "\" -- \"$cur\"";
+}
+
 // The options of a command (bits), or the stand-alone ones (0), as roff.
 void man_options(std::string& out, unsigned bits) {
   for (const OptionSpec& o : all_options()) {
@@ -137,23 +144,17 @@ std::string bash_completion() {
   out += "  if [[ $COMP_CWORD -eq 1 ]]; then\n    COMPREPLY=($(compgen -W \"help --help --version";
   for (const CommandSpec& c : all_commands()) out += " " + std::string(c.name);
   out += "\" -- \"$cur\")); return\n  fi\n  case $prev in\n";
-  for (size_t i = 0; i < OPTION_COUNT; i++) {
-    const OptionSpec& o = OPTION_SPECS[i];
+  for (const OptionSpec& o : all_options()) {
     if (!o.value_name || !o.commands) continue;
     std::string patterns = o.short_name ? std::string("-") + o.short_name : "";
     if (o.long_name) patterns += (patterns.empty() ? "--" : "|--") + std::string(o.long_name);
-    std::string action = !o.completion                         ? "return"
-                         : std::string(o.completion) == "FILE" ? "COMPREPLY=($(compgen -f -- \"$cur\")); return"
-                         : std::string(o.completion) == "DIR"
-                             ? "COMPREPLY=($(compgen -d -- \"$cur\")); return"
-                             : "COMPREPLY=($(compgen -W \"" + std::string(o.completion) + "\" -- \"$cur\")); return";
+    std::string action = !o.completion ? "return" : "COMPREPLY=($(" + compgen_for(o.completion) + ")); return";
     out += "    " + patterns + ") " + action + " ;;\n";
   }
   out += "  esac\n  if [[ $cur == -* ]]; then\n    case $cmd in\n";
   for (const CommandSpec& c : all_commands()) {
     out += "      " + std::string(c.name) + ") COMPREPLY=($(compgen -W \"";
-    for (size_t i = 0; i < OPTION_COUNT; i++) {
-      const OptionSpec& o = OPTION_SPECS[i];
+    for (const OptionSpec& o : all_options()) {
       if (!(o.commands & c.bit)) continue;
       if (o.short_name) out += std::string(" -") + o.short_name;
       if (o.long_name) out += " --" + std::string(o.long_name);

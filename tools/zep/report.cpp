@@ -24,8 +24,6 @@ void set_output_level(bool quiet, bool verbose) {
   verbose_lines = verbose && !quiet;
 }
 
-bool verbose_output() { return verbose_lines; }
-
 void set_notes_to_stderr() { notes = stderr; }
 
 void print_error(const std::string& text) { to_stderr("error", text); }

@@ -6,7 +6,6 @@
 
 // -q keeps notes back; -v lets per-file notes through.
 void set_output_level(bool quiet, bool verbose);
-bool verbose_output();
 // When stdout carries an archive, notes go to stderr.
 void set_notes_to_stderr();
 
