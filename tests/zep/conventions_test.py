@@ -87,6 +87,7 @@ class Conventions(unittest.TestCase):
             Case(["help", "create"], 0, stdout=["usage: zep create", "--directory DIR", "-m, --level N"],
                  not_stdout=["--script", "--overwrite", "--json"]),
             Case(["create", "--help"], 0, stdout="usage: zep create", not_stdout="--script"),
+            Case(["--help", "sfx"], 0, stdout=["usage: zep sfx", "--script FILE"], not_stdout="--comment FILE"),
             Case(["extract", "--help"], 0, stdout=["--overwrite WHEN", "-C, --directory", "-o, --output", "-y"],
                  not_stdout=["--level", "--stub"]),
             Case(["list", "--help"], 0, stdout="--json", not_stdout="--directory"),

@@ -67,8 +67,8 @@ class Parser {
   }
 
   bool add_operand(const std::string& text) {
-    // "zep help create": the help of that command.
-    if (out_.standalone == Standalone::HELP && out_.command.empty()) {
+    // "zep help create" and "zep --help create": the help of that command.
+    if ((out_.standalone == Standalone::HELP || out_.help) && out_.command.empty()) {
       if (!take_command(text)) return false;
       out_.standalone = Standalone::NONE;
       out_.help = true;
