@@ -195,7 +195,9 @@ class Damage(unittest.TestCase):
                                                        runner.kind == "wine")
                     self.assertEqual(got, code, log)
                     if runner.kind != "wine":  # the Windows stub logs to the debugger only
-                        self.assertIn(message, log)
+                        # zep starts the installer's messages in lower case
+                        self.assertIn(message.lower() if runner.kind == "zep" else message,
+                                      log.lower() if runner.kind == "zep" else log)
                     self.check(dest, present, absent)
 
     def test_stubs_carry_no_copy_of_the_signature(self):

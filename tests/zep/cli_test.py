@@ -78,8 +78,8 @@ class Cli(unittest.TestCase):
     def test_create_refuses_to_clobber_and_bad_inputs(self):
         self.check([
             Case(["create", "made.zep", "src"], 9, stderr="made.zep exists; use -y"),
-            Case(["create", "y.zep", "../outside"], 6, stderr="refusing a path that leaves its folder"),
-            Case(["create", "y.zep", os.path.join(self.work, "src", "a.txt")], 6, stderr="refusing an absolute path"),
+            Case(["create", "y.zep", "../outside"], 2, stderr="refusing a path that leaves its folder"),
+            Case(["create", "y.zep", os.path.join(self.work, "src", "a.txt")], 2, stderr="refusing an absolute path"),
             Case(["create", "y.zep", "no-such-file"], 6, stderr="cannot find no-such-file"),
         ])
         self.assertFalse(os.path.exists(os.path.join(self.work, "y.zep")))
@@ -87,26 +87,26 @@ class Cli(unittest.TestCase):
     def test_list_shows_comment_entries_and_totals(self):
         self.check([
             Case(["list", "made.zep"], 0, stdout="Comment:\nTitle=Test"),
-            Case(["list", "made.zep"], 0, stdout="sub\\b.txt"),
+            Case(["list", "made.zep"], 0, stdout="sub/b.txt"),
             Case(["list", "made.zep"], 0, stdout="2 files, 1 folders, 11 bytes"),
             Case(["list", "comment.txt"], 1, stderr="unknown format or damaged"),
         ])
 
     def test_extract_and_test(self):
         self.check([
-            Case(["test", "made.zep"], 0, stdout="3 entries tested, 0 errors"),
-            Case(["extract", "-o", "out", "made.zep"], 0, stdout="Extracting sub\\b.txt"),
+            Case(["test", "made.zep"], 0, stdout="3 entries tested"),
+            Case(["extract", "-v", "-o", "out", "made.zep"], 0, stdout="Extracting sub/b.txt"),
             Case(["extract", "-q", "-o", "out", "made.zep"], 0),
-            Case(["extract", "-o", "only", "made.zep", "*.txt"], 0, stdout="Extracting a.txt"),
+            Case(["extract", "-v", "-o", "only", "made.zep", "*.txt"], 0, stdout="Extracting a.txt"),
             Case(["extract", "-o", "none", "made.zep", "*.none"], 1, stderr="nothing extracted"),
-            Case(["extract", "missing.zep"], 6, stderr="Cannot open missing.zep"),
+            Case(["extract", "missing.zep"], 6, stderr="cannot open missing.zep"),
         ])
         self.assertEqual(harness.read_text(os.path.join(self.work, "out", "sub", "b.txt")), "beta\n")
 
     def test_existing_files_are_kept_unless_replacing_is_asked(self):
         target = os.path.join(self.work, "out", "a.txt")
         harness.write(target, "mine")
-        self.check([Case(["extract", "-o", "out", "made.zep"], 0, stdout="Extracting a.txt")])
+        self.check([Case(["extract", "-v", "-o", "out", "made.zep"], 0, stdout="Extracting a.txt")])
         self.assertEqual(harness.read_text(target), "mine")  # no terminal: never replaced without consent
         self.check([Case(["extract", "-n", "-o", "out", "made.zep"], 0)])
         self.assertEqual(harness.read_text(target), "mine")
@@ -129,9 +129,9 @@ class Cli(unittest.TestCase):
         cases = [
             ("wrong password", data, "wrong.txt", 3, "CRC failed in the encrypted file"),
             ("flipped header byte", flipped(first + 8 + 2), "pw.txt", 3, "CRC failed in the encrypted file"),
-            ("cut inside a salt", data[:first + 4], "pw.txt", 3, "Unexpected end of archive"),
+            ("cut inside a salt", data[:first + 4], "pw.txt", 3, "unexpected end of archive"),
             ("cut after a salt", data[:first + 8], "pw.txt", 3, "CRC failed in the encrypted file"),
-            ("cut at a block boundary", data[:first], "pw.txt", 1, "Unexpected end of archive"),
+            ("cut at a block boundary", data[:first], "pw.txt", 1, "unexpected end of archive"),
         ]
         for label, archive, password, code, message in cases:
             harness.write(os.path.join(self.work, "damaged.zep"), archive)
@@ -141,7 +141,7 @@ class Cli(unittest.TestCase):
     def test_links_in_the_destination_are_never_followed(self):
         # Without a terminal nothing is replaced; -y replaces the link itself, never its target.
         cases = [
-            ("sub", "outside", [], 9, "Cannot create out\\sub\\b.txt", None),
+            ("sub", "outside", [], 9, "cannot create out/sub/b.txt", None),
             ("sub", "outside", ["-y"], 0, "", ("sub", "b.txt", "beta\n")),
             ("a.txt", os.path.join("outside", "t.txt"), [], 0, "", None),
             ("a.txt", os.path.join("outside", "t.txt"), ["-y"], 0, "", ("a.txt", "alpha\n")),

@@ -74,7 +74,7 @@ class CreateInputs(unittest.TestCase):
     def extracted(self, name):
         r = self.zep("extract", "-q", "-y", "-o", "x", "out.zep")
         self.assertEqual(r.returncode, 0, r.stderr)
-        return harness.read_text(os.path.join(self.work, "x", *name.split("\\")))
+        return harness.read_text(os.path.join(self.work, "x", *name.split("/")))
 
     def leftovers(self):
         return sorted(os.path.basename(p) for p in glob.glob(os.path.join(self.work, "out.zep*")))
@@ -90,7 +90,7 @@ class CreateInputs(unittest.TestCase):
         for name in ("fifo", "sock") + (("zero",) if os.geteuid() == 0 else ()):
             self.assertIn("skipping tree/%s: not a file or folder" % name, stderr)
             self.assertNotIn(name, self.listed())
-        self.assertIn("sub\\b.txt", self.listed())
+        self.assertIn("sub/b.txt", self.listed())
 
     def test_unreadable_folders_and_files_are_reported_and_the_rest_packed(self):
         harness.write(os.path.join(self.tree, "locked", "secret.txt"), "hidden\n")
@@ -98,13 +98,13 @@ class CreateInputs(unittest.TestCase):
         os.chmod(os.path.join(self.tree, "locked"), 0)
         os.chmod(os.path.join(self.tree, "closed.txt"), 0)
         stderr = self.create(code=6)
-        self.assertIn("Cannot open tree/locked", stderr)
-        self.assertIn("Cannot open tree/closed.txt", stderr)
+        self.assertIn("cannot open tree/locked", stderr)
+        self.assertIn("cannot open tree/closed.txt", stderr)
         listing = self.listed()
         self.assertIn("locked", listing)  # the folder itself, empty
         self.assertNotIn("secret.txt", listing)
         self.assertNotIn("closed.txt", listing)
-        self.assertEqual(self.extracted("sub\\b.txt"), "beta\n")
+        self.assertEqual(self.extracted("sub/b.txt"), "beta\n")
 
     def test_links_are_packed_inside_the_tree_and_skipped_or_followed_outside(self):
         os.symlink("a.txt", os.path.join(self.tree, "in-tree"))
@@ -113,11 +113,11 @@ class CreateInputs(unittest.TestCase):
         os.symlink("..", os.path.join(self.tree, "sub", "loop"))
         os.symlink("nowhere", os.path.join(self.tree, "dead"))
         cases = [
-            ([], 1, {"in-tree": "alpha\n", "folder-link\\b.txt": None, "out-of-tree": None},
+            ([], 1, {"in-tree": "alpha\n", "folder-link/b.txt": None, "out-of-tree": None},
              ["skipping tree/out-of-tree: a link that leads outside the packed folders",
               "skipping tree/folder-link: a link to a folder", "skipping tree/sub/loop: a link to a folder",
               "skipping tree/dead: a link that leads nowhere"]),
-            (["--follow-links"], 1, {"in-tree": "alpha\n", "folder-link\\b.txt": "beta\n", "out-of-tree": "outside\n"},
+            (["--follow-links"], 1, {"in-tree": "alpha\n", "folder-link/b.txt": "beta\n", "out-of-tree": "outside\n"},
              ["skipping tree/sub/loop: a link back into a folder being packed",
               "skipping tree/folder-link/loop: a link back into a folder being packed",
               "skipping tree/dead: a link that leads nowhere"]),
@@ -161,7 +161,7 @@ class CreateInputs(unittest.TestCase):
         harness.write(os.path.join(self.tree, "big.bin"), os.urandom(3 << 20))
         r = self.zep("create", "-q", "-y", "-m0", "out.zep", "-C", "tree", ".", file_size=1 << 20)
         self.assertEqual(r.returncode, 5, r.stderr)
-        self.assertIn("Write error", r.stderr)
+        self.assertIn("write error", r.stderr)
         self.assertEqual(harness.read_text(os.path.join(self.work, "out.zep")), "the archive from before")
         self.assertEqual(self.leftovers(), ["out.zep"])
         self.create("-y", code=0)  # and a run that succeeds replaces it

@@ -91,7 +91,7 @@ class Ppmd(unittest.TestCase):
         self.create("big-model.zep", "--solid", "--method", "ppmd", "--ppm-memory", "256")
         r = self.zep("extract", "-q", "-y", "-o", "x", "big-model.zep", memory=SMALL_MEMORY)
         self.assertEqual(r.returncode, 8, r.stdout + r.stderr)
-        self.assertIn("Not enough memory", r.stdout + r.stderr)
+        self.assertIn("not enough memory", r.stdout + r.stderr)
         self.assert_extracts("big-model.zep")
         # Files on their own get models no larger than they can fill.
         self.create("small-models.zep", "--method", "ppmd", "--ppm-memory", "256")

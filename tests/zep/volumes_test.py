@@ -74,9 +74,9 @@ class Volumes(unittest.TestCase):
         data = bytearray(open(os.path.join(self.work, "set.part2.zep"), "rb").read())
         cases = [
             ("missing", None, 3, "the next volume set.part2.zep is missing"),
-            ("damaged", lambda d: d.__setitem__(len(d) // 2, d[len(d) // 2] ^ 1), 3, "Packed data CRC failed in noise.bin"),
+            ("damaged", lambda d: d.__setitem__(len(d) // 2, d[len(d) // 2] ^ 1), 3, "packed data CRC failed in noise.bin"),
             ("not an archive", lambda d: d.__setitem__(slice(0, 7), b"garbage"), 2,
-             "The archive is either in unknown format or damaged"),
+             "the archive is either in unknown format or damaged"),
         ]
         for what, change, code, message in cases:
             with self.subTest(what):

@@ -1,127 +1,155 @@
 #include "arguments.h"
 
-#include <stdlib.h>
-
-#include "pack/ppm_encoder.h"
-#include "unpack/ppm_model.h"
+#include "option_table.h"
+#include "suggestion.h"
 
 namespace {
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// A size with an optional k, m or g suffix (powers of 1024); 0 when unusable.
-uint64_t parse_size(const std::string& text) {
-  size_t digits = 0;
-  uint64_t value = 0;
-  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-    if (value > (UINT64_MAX - 9) / 10) return 0;
-    value = value * 10 + uint64_t(text[digits++] - '0');
-  }
-  if (digits == 0) return 0;
-  std::string suffix = text.substr(digits);
-  int shift = suffix.empty()                   ? 0
-              : suffix == "k" || suffix == "K" ? 10
-              : suffix == "m" || suffix == "M" ? 20
-              : suffix == "g" || suffix == "G" ? 30
-                                               : -1;
-  if (shift < 0 || value > (UINT64_MAX >> shift)) return 0;
-  return value << shift;
+std::string with_suggestion(std::string message, const std::string& word, const std::vector<std::string>& known,
+                            const char* prefix) {
+  std::string nearest = nearest_word(word, known);
+  if (!nearest.empty()) message += "; did you mean " + std::string(prefix) + nearest + "?";
+  return message;
 }
+
+// Options that fit the subcommand (bits), or the stand-alone ones when bits is 0.
+bool fits(const OptionSpec& option, unsigned bits) {
+  return bits ? (option.commands & bits) != 0 : option.commands == 0 || option.short_name == 'h';
+}
+
+std::string commands_of(const OptionSpec& option) {
+  std::string names;
+  for (const CommandSpec& c : all_commands())
+    if (option.commands & c.bit) names += (names.empty() ? "zep " : ", zep ") + std::string(c.name);
+  return names.empty() ? "zep alone" : names;
+}
+
+class Parser {
+ public:
+  Parser(int argc, char** argv, Arguments& out, std::string& error)
+      : args_(argv + 1, argv + argc), out_(out), error_(error) {}
+
+  bool run() {
+    if (args_.empty()) return true;
+    if (!starts_with(args_[0], "-") || args_[0] == "-") {
+      if (!take_command(args_[0])) return false;
+      next_ = 1;
+    }
+    while (next_ < args_.size()) {
+      const std::string& a = args_[next_++];
+      bool parsed = options_done_ || a.size() < 2 || a[0] != '-' ? add_operand(a)
+                    : a == "--"                                  ? (options_done_ = true)
+                    : a[1] == '-'                                ? long_option(a)
+                                                                 : short_options(a);
+      if (!parsed) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool take_command(const std::string& name) {
+    if (name == "help") {
+      out_.standalone = Standalone::HELP;
+      return true;
+    }
+    const CommandSpec* command = find_command(name);
+    if (!command) {
+      std::vector<std::string> names = {"help"};
+      for (const CommandSpec& c : all_commands()) names.push_back(c.name);
+      error_ = with_suggestion("unknown command " + name, name, names, "");
+      return false;
+    }
+    out_.command = name;
+    bits_ = command->bit;
+    return true;
+  }
+
+  bool add_operand(const std::string& text) {
+    // "zep help create" and "zep --help create": the help of that command.
+    if ((out_.standalone == Standalone::HELP || out_.help) && out_.command.empty()) {
+      if (!take_command(text)) return false;
+      out_.standalone = Standalone::NONE;
+      out_.help = true;
+      return true;
+    }
+    if (out_.command.empty()) return fail("the command comes first: zep COMMAND [options] ...");
+    out_.operands.push_back({text, out_.base_dir});
+    return true;
+  }
+
+  bool long_option(const std::string& a) {
+    size_t equals = a.find('=');
+    std::string name = a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const OptionSpec* option = nullptr;
+    for (const OptionSpec& o : all_options())
+      if (o.long_name && name == o.long_name) option = &o;
+    if (!option) {
+      std::vector<std::string> known;
+      for (const OptionSpec& o : all_options())
+        if (o.long_name && fits(o, bits_)) known.push_back(o.long_name);
+      return fail(with_suggestion("unknown option --" + name, name, known, "--"));
+    }
+    if (!check_fits(*option, "--" + name)) return false;
+    if (equals != std::string::npos) {
+      // A password on the command line would show in every process list.
+      if (name == "password")
+        return fail("passwords are not taken from the command line; use --password, --password-file or --password-env");
+      if (!option->value_name) return fail("option --" + name + " takes no value");
+      return apply(*option, a.substr(equals + 1));
+    }
+    if (!option->value_name) return apply(*option, "");
+    if (next_ >= args_.size()) return fail("option --" + name + " needs a value (" + option->value_name + ")");
+    return apply(*option, args_[next_++]);
+  }
+
+  // "-yq", "-m5", "-Cdir": flags combined, the last may take the rest as its value.
+  bool short_options(const std::string& a) {
+    for (size_t at = 1; at < a.size(); at++) {
+      const OptionSpec* option = nullptr;
+      for (const OptionSpec& o : all_options())
+        if (o.short_name == a[at]) option = &o;
+      std::string label = std::string("-") + a[at];
+      if (!option) return fail("unknown option " + label + (a.size() > 2 ? " in " + a : ""));
+      if (!check_fits(*option, label)) return false;
+      if (!option->value_name) {
+        if (!apply(*option, "")) return false;
+        continue;
+      }
+      if (at + 1 < a.size()) return apply(*option, a.substr(at + 1));
+      if (next_ >= args_.size()) return fail("option " + label + " needs a value (" + option->value_name + ")");
+      return apply(*option, args_[next_++]);
+    }
+    return true;
+  }
+
+  bool check_fits(const OptionSpec& option, const std::string& label) {
+    if (fits(option, bits_)) return true;
+    if (bits_ == 0) return fail("option " + label + " comes after the command it is for (" + commands_of(option) + ")");
+    return fail("option " + label + " does not apply to zep " + out_.command + " (it is for " + commands_of(option) +
+                ")");
+  }
+
+  bool apply(const OptionSpec& option, const std::string& value) { return option.apply(out_, value, error_); }
+
+  bool fail(const std::string& message) {
+    error_ = message;
+    return false;
+  }
+
+  std::vector<std::string> args_;
+  Arguments& out_;
+  std::string& error_;
+  size_t next_ = 0;
+  unsigned bits_ = 0;  // the subcommand's bit; 0 before one is named
+  bool options_done_ = false;
+};
 
 }  // namespace
 
 bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  bool options_done = false;
-  for (size_t i = 0; i < args.size(); i++) {
-    const std::string& a = args[i];
-    // Options that take a value accept "--name value" and "--name=value".
-    auto value = [&](const char* name, std::string& target) {
-      std::string with_equals = std::string(name) + "=";
-      if (starts_with(a, with_equals.c_str())) {
-        target = a.substr(with_equals.size());
-        return true;
-      }
-      if (a != name) return false;
-      if (i + 1 >= args.size()) {
-        error = std::string("option ") + name + " needs a value";
-        return true;
-      }
-      target = args[++i];
-      return true;
-    };
-    std::string text;
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      if (out.command.empty())
-        out.command = a;
-      else
-        out.operands.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "-h" || a == "--help") {
-      out.help = true;
-    } else if (a == "-q" || a == "--quiet") {
-      out.quiet = true;
-    } else if (a == "--solid") {
-      out.solid = true;
-    } else if (a == "--comment-utf16") {
-      out.comment_utf16 = true;
-    } else if (a == "--encrypt-headers") {
-      out.encrypt_headers = true;
-    } else if (a == "--legacy-key-derivation") {
-      out.legacy_key_derivation = true;
-    } else if (a == "--strict") {
-      out.strict = true;
-    } else if (a == "--follow-links") {
-      out.follow_links = true;
-    } else if (a == "--old-volume-names") {
-      out.old_volume_names = true;
-    } else if (value("--volume-size", text)) {
-      if (error.empty() && (out.volume_size = parse_size(text)) == 0)
-        error = "the volume size must be a number of bytes, with k, m or g";
-    } else if (value("--stream", text)) {
-      out.streams.push_back(text);
-    } else if (value("--acl", text)) {
-      out.acls.push_back(text);
-    } else if (a == "--ctime") {
-      out.store_ctime = true;
-    } else if (a == "--atime") {
-      out.store_atime = true;
-    } else if (a == "-y" || a == "--overwrite=always") {
-      out.overwrite = Overwrite::ALWAYS;
-    } else if (a == "-n" || a == "--overwrite=never") {
-      out.overwrite = Overwrite::NEVER;
-    } else if (a == "--overwrite=ask") {
-      out.overwrite = Overwrite::ASK;
-    } else if (a == "--no-filters") {
-      out.filters = false;
-    } else if (a == "-p" || a == "--password") {
-      out.password_prompt = true;
-    } else if (starts_with(a, "--password=")) {
-      error = "passwords are not taken from the command line; use --password, --password-file or --password-env";
-    } else if (value("-m", text) || value("--level", text) || (starts_with(a, "-m") && (text = a.substr(2), true))) {
-      if (text.size() != 1 || text[0] < '0' || text[0] > '5')
-        error = "the level must be 0 (store) to 5 (best)";
-      else
-        out.level = text[0] - '0';
-    } else if (value("--method", out.method)) {
-      if (out.method != "auto" && out.method != "lz" && out.method != "ppmd")
-        error = "the method must be auto, lz or ppmd";
-    } else if (value("--ppm-order", text)) {
-      out.ppm_order = unsigned(atoi(text.c_str()));
-      if (!pack::valid_ppm_order(out.ppm_order)) error = "the PPMd order must be 2 to 16, or 19, 22 ... 64";
-    } else if (value("--ppm-memory", text)) {
-      out.ppm_memory_mb = unsigned(atoi(text.c_str()));
-      if (out.ppm_memory_mb < 1 || out.ppm_memory_mb > ppm::MAX_MEMORY_MB)
-        error = "the PPMd memory must be 1 to 256 MB";
-    } else if (value("-C", out.base_dir) || value("--directory", out.base_dir) ||
-               value("--comment", out.comment_file) || value("--stub", out.stub) || value("--script", out.script) ||
-               value("-o", out.output) || value("--output", out.output) ||
-               value("--password-file", out.password_file) || value("--password-env", out.password_env)) {
-    } else {
-      error = "unknown option " + a;
-    }
-    if (!error.empty()) return false;
-  }
+  if (!Parser(argc, argv, out, error).run()) return false;
+  if (out.help && out.command.empty() && out.standalone == Standalone::NONE) out.standalone = Standalone::HELP;
   return true;
 }

@@ -7,24 +7,35 @@
 
 enum class Overwrite { ASK, ALWAYS, NEVER };
 
+// An operand with the folder it is relative to: the -C given before it.
+struct Operand {
+  std::string text;
+  std::string base;  // empty: the current folder
+};
+
+// What stands alone instead of a subcommand.
+enum class Standalone { NONE, HELP, VERSION, MAN_PAGE, BASH_COMPLETION };
+
 struct Arguments {
   std::string command;
-  std::vector<std::string> operands;
+  std::vector<Operand> operands;
+  Standalone standalone = Standalone::NONE;
+  bool help = false;  // COMMAND --help
   bool quiet = false;
-  bool help = false;
+  bool verbose = false;
 
   // create and sfx
   int level = 3;
   bool solid = false;
   bool filters = true;
-  std::string base_dir;
+  std::string base_dir;  // the latest -C: the base of the operands that follow
   std::string comment_file;
   bool comment_utf16 = false;
   bool store_ctime = false;
   bool store_atime = false;
   std::string stub;
   std::string script;
-  bool strict = false;  // script warnings are errors (sfx)
+  bool strict = false;  // script and name warnings are errors
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;
   bool follow_links = false;
@@ -40,6 +51,9 @@ struct Arguments {
   // sfx output, extract destination
   std::string output;
   Overwrite overwrite = Overwrite::ASK;
+
+  // list
+  bool json = false;
 
   // where a password comes from; never the command line itself
   bool password_prompt = false;

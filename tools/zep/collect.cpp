@@ -7,6 +7,7 @@
 #include "platform/dirs.h"
 #include "platform/error_state.h"
 #include "platform/os.h"
+#include "report.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool is_within(const std::string& path, const std::string& folder) {
 // Something the walk leaves out: a warning, and the run goes on. False, for
 // the caller to return.
 bool skip(const std::string& path, const char* why) {
-  std::fprintf(stderr, "zep: skipping %s: %s\n", path.c_str(), why);
+  print_warning("skipping " + path + ": " + why);
   SetExitCode(EXIT_WARNING);
   return false;
 }
@@ -60,6 +61,11 @@ class Walker {
   }
 
   void add(const FindData& found, const std::string& path, const std::u16string& name, bool named) {
+    // The file layer and the archive both take it for a folder separator.
+    if (path.find('\\') != std::string::npos) {
+      skip(path, "a backslash in its name, which Windows and the archive take for a folder separator");
+      return;
+    }
     std::string target;
     if ((found.attributes & os::ATTR_REPARSE_POINT) || found.is_dir) target = final_path(path);
     if (!named && (found.attributes & os::ATTR_REPARSE_POINT) && !link_taken(found, path, target)) return;
@@ -106,8 +112,9 @@ class Walker {
     search.set_mask((folder + "/*").c_str());
     FindData found;
     while (search.next(found)) {
+      // Only / separates: a backslash is part of a name here.
       std::string full = found.name;
-      size_t cut = full.find_last_of("/\\");
+      size_t cut = full.find_last_of('/');
       children.push_back({cut == std::string::npos ? full : full.substr(cut + 1), found});
     }
     if (search.failed()) {
@@ -124,13 +131,17 @@ class Walker {
   std::vector<std::string> walking_;  // final names of the folders being walked
 };
 
-// The operand as an archive name: separators unified, "." steps dropped;
-// a ".." step or an absolute path is refused.
+// The operand as an archive name: "." steps and trailing slashes dropped, /
+// between the parts; a ".." step or an absolute path is refused.
 bool archive_name_of(const std::string& operand, std::u16string& name, std::string& error) {
+  if (!operand.empty() && operand[0] == '/') {
+    error = "refusing an absolute path: " + operand + " (use -C to set the base folder)";
+    return false;
+  }
   std::string result;
   size_t start = 0;
   while (start <= operand.size()) {
-    size_t end = operand.find_first_of("/\\", start);
+    size_t end = operand.find('/', start);
     if (end == std::string::npos) end = operand.size();
     std::string part = operand.substr(start, end - start);
     if (part == "..") {
@@ -140,45 +151,57 @@ bool archive_name_of(const std::string& operand, std::u16string& name, std::stri
     if (!part.empty() && part != ".") result += (result.empty() ? "" : "\\") + part;
     start = end + 1;
   }
-  if (!operand.empty() && (operand[0] == '/' || operand[0] == '\\')) {
-    error = "refusing an absolute path: " + operand + " (use -C to set the base folder)";
-    return false;
-  }
   name = widen(result.c_str());
   return true;
 }
 
+// The operand on disk: below its -C folder, without trailing slashes.
+std::string disk_path_of(const Operand& operand) {
+  std::string path = operand.text;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return operand.base.empty() ? path : operand.base + "/" + path;
+}
+
+bool is_folder(const std::string& path) {
+  FindData found;
+  return FindFile::find_file_info(path.c_str(), nullptr, found) && found.is_dir;
+}
+
 }  // namespace
 
-bool collect_inputs(const std::string& base_dir, const std::vector<std::string>& operands, bool follow_links,
-                    std::vector<InputEntry>& out, std::string& error) {
-  struct Operand {
+int collect_inputs(const std::vector<Operand>& operands, bool follow_links, std::vector<InputEntry>& out,
+                   std::string& error) {
+  struct Named {
     std::u16string name;
     std::string disk_path;
     FindData found;
   };
-  std::vector<Operand> named;
+  std::vector<Named> named;
   Walker walker(follow_links, out);
-  for (const std::string& operand : operands) {
-    Operand o;
-    if (!archive_name_of(operand, o.name, error)) return false;
+  for (const Operand& operand : operands) {
+    if (!operand.base.empty() && !is_folder(operand.base)) {
+      error = "cannot change to " + operand.base + " (-C): no such folder";
+      return EXIT_FATAL;
+    }
+    Named o;
+    if (!archive_name_of(operand.text, o.name, error)) return EXIT_FATAL;
     if (o.name.empty()) {  // the base folder itself: its contents only
-      o.disk_path = base_dir.empty() ? "." : base_dir;
+      o.disk_path = operand.base.empty() ? "." : operand.base;
     } else {
-      o.disk_path = base_dir.empty() ? operand : base_dir + "/" + operand;
+      o.disk_path = disk_path_of(operand);
       if (!FindFile::find_file_info(o.disk_path.c_str(), nullptr, o.found)) {
         error = "cannot find " + o.disk_path;
-        return false;
+        return EXIT_OPEN;
       }
     }
     walker.add_root(o.disk_path);
     named.push_back(o);
   }
-  for (const Operand& o : named) {
+  for (const Named& o : named) {
     if (o.name.empty())
       walker.add_contents(o.disk_path);
     else
       walker.add(o.found, o.disk_path, o.name, true);
   }
-  return true;
+  return 0;
 }

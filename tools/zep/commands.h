@@ -2,6 +2,7 @@
 #pragma once
 
 #include "arguments.h"
+#include "exit_codes.h"
 
 class ConsoleOps;
 
@@ -10,6 +11,3 @@ int run_sfx(const Arguments& arguments, ConsoleOps& ops);
 int run_list(const Arguments& arguments, ConsoleOps& ops);
 int run_extract(const Arguments& arguments, ConsoleOps& ops);
 int run_test(const Arguments& arguments, ConsoleOps& ops);
-
-// Exit code for a command line that cannot be used.
-constexpr int EXIT_USAGE = 2;

@@ -5,35 +5,48 @@
 #include <cstring>
 #include <fstream>
 
+#include "interrupt.h"
+#include "platform/error_state.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 #include "platform/os.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "progress_line.h"
+#include "report.h"
 #include "ui/messages.h"
 
 namespace {
 
-// Progress appears only for runs that last longer than this.
-constexpr u32 PROGRESS_DELAY_MS = 1000;
-constexpr int BAR_WIDTH = 40;
+// A Ctrl-C at a prompt ends the run as one during the work does.
+void end_if_interrupted() {
+  if (break_state != 0) FatalExit(EXIT_USER_BREAK);
+}
 
 }  // namespace
 
 ConsoleOps::ConsoleOps(const Arguments& arguments) : arguments_(arguments), overwrite_(arguments.overwrite) {
   set_user_ops(this);
+  set_output_level(arguments.quiet, arguments.verbose);
+  progress_line().enable(!arguments.quiet && stderr_is_terminal());
 }
 
 ConsoleOps::~ConsoleOps() {
-  clear_progress();
+  progress_line().clear();
   secure_zero(&preset_password_[0], preset_password_.size());
   set_user_ops(nullptr);
+}
+
+void ConsoleOps::finish_after_fatal() {
+  progress_line().clear();
+  run_cleanups();
 }
 
 bool ConsoleOps::load_password_source() {
   if (!arguments_.password_file.empty()) {
     std::ifstream in(arguments_.password_file, std::ios::binary);
     if (!in || !std::getline(in, preset_password_)) {
-      std::fprintf(stderr, "zep: cannot read the password file %s\n", arguments_.password_file.c_str());
+      print_error("cannot read the password file " + arguments_.password_file);
       return false;
     }
     if (!preset_password_.empty() && preset_password_.back() == '\r') preset_password_.pop_back();
@@ -41,14 +54,14 @@ bool ConsoleOps::load_password_source() {
   } else if (!arguments_.password_env.empty()) {
     const char* value = std::getenv(arguments_.password_env.c_str());
     if (!value) {
-      std::fprintf(stderr, "zep: the environment variable %s is not set\n", arguments_.password_env.c_str());
+      print_error("the environment variable " + arguments_.password_env + " is not set");
       return false;
     }
     preset_password_ = value;
     have_preset_ = true;
   }
   if (preset_password_.size() >= PASSWORD_SIZE) {
-    std::fprintf(stderr, "zep: the password is longer than %d characters\n", PASSWORD_SIZE - 1);
+    print_error("the password is longer than " + std::to_string(PASSWORD_SIZE - 1) + " characters");
     return false;
   }
   return true;
@@ -65,45 +78,55 @@ bool ConsoleOps::new_password(std::string& out) {
     if (same) out = first;
     secure_zero(first, sizeof first);
     secure_zero(second, sizeof second);
-    if (!read) std::fprintf(stderr, "zep: no terminal to ask for the password\n");
-    if (read && !same) std::fprintf(stderr, "zep: the passwords differ\n");
+    end_if_interrupted();
+    if (!read) print_error("no terminal to ask for the password");
+    if (read && !same) print_error("the passwords differ");
     if (!same) return false;
   }
-  if (out.empty()) std::fprintf(stderr, "zep: the password is empty\n");
+  if (out.empty()) print_error("the password is empty");
   return !out.empty();
 }
 
-void ConsoleOps::clear_progress() {
-  if (!progress_shown_) return;
-  std::fprintf(stderr, "\r%*s\r", BAR_WIDTH + 8, "");
-  progress_shown_ = false;
-}
-
 bool ConsoleOps::show_message(MessageId id, const char* argument, bool is_error) {
+  std::string name = argument ? shown_name(argument) : "";
+  bool testing = arguments_.command == "test";
+  if (id == MSG_EXTRACTING) {
+    in_entry_ = true;
+    entry_failed_ = false;
+    print_file_note((testing ? "Testing " : "Extracting ") + name);
+    return true;
+  }
+  if (id == MSG_EXTRACTING_FROM) {
+    print_file_note((testing ? "Testing " : "Extracting from ") + name);
+    return true;
+  }
+  // A missing password has its own message; every entry it stops needs no other.
+  if (id == MSG_WRONG_PASSWORD && password_missing_) return true;
   char text[FORMAT_LIMIT];
-  if (!format_message(text, id, argument)) return false;
-  clear_progress();
-  if (is_error)
-    std::fprintf(stderr, "zep: %s\n", text);
-  else if (!arguments_.quiet)
-    std::printf("%s\n", text);
-  std::fflush(stdout);
+  if (!format_message(text, id, argument ? name.c_str() : nullptr)) return false;
+  if (!is_error) {
+    print_file_note(text);
+    return true;
+  }
+  if (in_entry_ && !entry_failed_) failed_entries_++;
+  entry_failed_ = in_entry_;
+  print_error(message_style(text));
   return true;
 }
 
 void ConsoleOps::show_progress(u64 total, u64 processed, u64, u64) {
-  if (arguments_.quiet || !stderr_is_terminal() || total == 0) return;
-  u32 now = os::tick_count();
-  if (!progress_started_) progress_started_ = now ? now : 1;
-  if (now - progress_started_ < PROGRESS_DELAY_MS) return;
-  int percent = int(processed >= total ? 100 : processed * 100 / total);
-  if (percent == last_percent_ && progress_shown_) return;
-  last_percent_ = percent;
-  int filled = percent * BAR_WIDTH / 100;
-  std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", BAR_WIDTH - filled, "",
-               percent);
-  std::fflush(stderr);
-  progress_shown_ = true;
+  progress_line().update(arguments_.command == "test" ? "Testing" : "Extracting", processed, total);
+}
+
+void ConsoleOps::track_packing(File* source, u64 done, u64 total) {
+  packing_source_ = source;
+  packing_done_ = done;
+  packing_total_ = total;
+}
+
+void ConsoleOps::pump_one_message() {
+  if (packing_source_ && packing_source_->is_open())
+    progress_line().update("Packing", packing_done_ + u64(packing_source_->tell()), packing_total_);
 }
 
 int ConsoleOps::ask_password(char* out, const char* file_name) {
@@ -111,24 +134,35 @@ int ConsoleOps::ask_password(char* out, const char* file_name) {
     copy_text(out, preset_password_.c_str(), PASSWORD_SIZE);
     return 1;
   }
-  if (!arguments_.password_prompt && !stdin_is_terminal()) return -1;
-  clear_progress();
+  if (!arguments_.password_prompt && !stdin_is_terminal()) {
+    // Said once; the run ends with the code of a refused password.
+    if (!password_missing_)
+      print_error(shown_name(file_name) +
+                  " is encrypted: give the password with -p, --password-file or --password-env");
+    password_missing_ = true;
+    SetExitCode(EXIT_USER_BREAK);
+    return -1;
+  }
+  progress_line().clear();
   char prompt[NAME_SIZE + 64];
-  format(prompt, "Enter password for %s: ", file_name);
-  return read_terminal_line(prompt, out, PASSWORD_SIZE, false) ? 1 : 0;
+  format(prompt, "Enter password for %s: ", shown_name(file_name).c_str());
+  bool answered = read_terminal_line(prompt, out, PASSWORD_SIZE, false);
+  end_if_interrupted();
+  return answered ? 1 : 0;
 }
 
 int ConsoleOps::ask_next_volume(char* name) {
   if (!stdin_is_terminal()) {
-    clear_progress();
-    std::fprintf(stderr, "zep: the next volume %s is missing\n", name);
+    print_error("the next volume " + shown_name(name) + " is missing");
     return 0;
   }
-  clear_progress();
+  progress_line().clear();
   char prompt[NAME_SIZE + 96];
   format(prompt, "Next volume %s is required: press Enter, type its path, or q to cancel: ", name);
   char answer[NAME_SIZE];
-  if (!read_terminal_line(prompt, answer, sizeof answer, true) || strcmp(answer, "q") == 0) return 0;
+  bool answered = read_terminal_line(prompt, answer, sizeof answer, true);
+  end_if_interrupted();
+  if (!answered || strcmp(answer, "q") == 0) return 0;
   if (answer[0]) copy_text(name, answer, NAME_SIZE);
   return 1;
 }
@@ -137,12 +171,14 @@ ReplaceAnswer ConsoleOps::ask_replace(char* name, u32, u32) {
   if (overwrite_ == Overwrite::ALWAYS) return ReplaceAnswer::REPLACE;
   // Without a terminal nothing is replaced unless the options say so.
   if (overwrite_ == Overwrite::NEVER || !stdin_is_terminal()) return ReplaceAnswer::SKIP;
-  clear_progress();
+  progress_line().clear();
   char prompt[NAME_SIZE + 96];
-  format(prompt, "%s exists. Replace? [y]es, [n]o, [A]ll, [N]one, [r]ename, [q]uit: ", name);
+  format(prompt, "%s exists. Replace? [y]es, [n]o, [A]ll, [N]one, [r]ename, [q]uit: ", shown_name(name).c_str());
   for (;;) {
     char reply[16];
-    if (!read_terminal_line(prompt, reply, sizeof reply, true)) return ReplaceAnswer::CANCEL;
+    bool answered = read_terminal_line(prompt, reply, sizeof reply, true);
+    end_if_interrupted();
+    if (!answered) return ReplaceAnswer::CANCEL;
     switch (reply[0]) {
       case 'y':
         return ReplaceAnswer::REPLACE;

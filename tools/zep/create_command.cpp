@@ -15,10 +15,14 @@
 #include "platform/error_state.h"
 #include "platform/file.h"
 #include "platform/os.h"
+#include "platform/terminal.h"
 #include "platform/user_ops.h"
+#include "report.h"
 #include "script_check.h"
 #include "service_specs.h"
+#include "spool_file.h"
 #include "volume_files.h"
+#include "windows_names.h"
 
 namespace {
 
@@ -43,8 +47,25 @@ std::string display_name(const std::u16string& name) {
 }
 
 int fail(const std::string& message, int code) {
-  std::fprintf(stderr, "zep: %s\n", message.c_str());
+  print_error(message);
   return code;
+}
+
+// Names an installer could not write as packed: warnings, or with strict
+// errors that stop the run before anything is written.
+bool check_windows_names(const std::vector<InputEntry>& entries, bool strict) {
+  std::vector<std::u16string> names;
+  for (const InputEntry& e : entries) names.push_back(e.name);
+  std::vector<std::string> problems = windows_name_problems(names);
+  for (const std::string& problem : problems) (strict ? print_error : print_warning)(problem);
+  if (problems.empty()) return true;
+  if (strict) {
+    print_error("nothing written: " + std::to_string(problems.size()) + " name" + (problems.size() == 1 ? "" : "s") +
+                " Windows cannot hold (--strict)");
+    return false;
+  }
+  SetExitCode(EXIT_WARNING);
+  return true;
 }
 
 // The streams and security descriptors given for an entry follow it.
@@ -54,9 +75,8 @@ void add_records(pack::ArchiveWriter& writer, const std::vector<ServiceSpec>& sp
 }
 
 // Writes the archive (behind stub_bytes when given) into output.
-int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& output,
-                  const std::vector<std::string>& inputs, const std::string* stub_bytes,
-                  const std::string& comment_file) {
+int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& output, const std::vector<Operand>& inputs,
+                  const std::string* stub_bytes, const std::string& comment_file) {
   pack::WriterOptions options;
   if (args.encrypt_headers && !ops.has_password_source())
     return fail("--encrypt-headers needs a password (-p, --password-file or --password-env)", EXIT_USAGE);
@@ -64,9 +84,10 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
 
   std::vector<InputEntry> entries;
   std::string error;
-  if (!collect_inputs(args.base_dir, inputs, args.follow_links, entries, error)) return fail(error, EXIT_OPEN);
+  if (int code = collect_inputs(inputs, args.follow_links, entries, error)) return fail(error, code);
   for (const InputEntry& e : entries)
     if (!pack::name_fits(e.name)) return fail("name too long to store: " + e.disk_path, EXIT_USAGE);
+  if (!check_windows_names(entries, args.strict)) return EXIT_USAGE;
 
   std::string comment;
   if (!comment_file.empty() && !read_whole_file(comment_file, comment))
@@ -107,7 +128,10 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (!comment.empty()) writer.add_comment(comment, args.comment_utf16);
 
   std::string output_full = full_path(files.names()[0]);
-  uint64_t total_in = 0, total_out = 0;
+  uint64_t total_size = 0;
+  for (const InputEntry& e : entries) total_size += e.size;
+  uint64_t total_in = 0, total_out = 0, done = 0;
+  size_t failed = 0;
   for (const InputEntry& e : entries) {
     keep_responsive();
     if (e.is_dir) {
@@ -117,24 +141,31 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
     }
     if (full_path(e.disk_path) == output_full) continue;  // never pack the archive into itself
     File source;
+    print_file_note("Adding " + shown_name(display_name(e.name)));
     if (!source.open_or_report(e.disk_path.c_str(), nullptr)) {
       SetExitCode(EXIT_OPEN);
+      failed++;
       continue;
     }
+    ops.track_packing(&source, done, total_size);
     pack::EntryResult result = writer.add_file(e.name, e.attributes, e.times, source, e.size);
+    ops.track_packing(nullptr, 0, 0);
+    done += e.size;
     add_records(writer, specs, e);
     total_in += result.unpacked_size;
     total_out += result.packed_size;
-    if (!args.quiet) std::printf("Adding %s\n", display_name(e.name).c_str());
   }
   writer.finish();
   if (!files.put_in_place()) return error_state.exit_code;
-  if (split && !args.quiet)
-    for (const std::string& name : files.names()) std::printf("Volume %s\n", name.c_str());
-  if (!args.quiet)
-    std::printf("%zu entries, %llu bytes packed to %llu (%.1f%%)\n", entries.size(),
+  if (split)
+    for (const std::string& name : files.names()) print_note("Volume " + name);
+  char summary[160];
+  std::snprintf(summary, sizeof summary, "%zu %s%s, %llu bytes packed to %llu (%.1f%%)", entries.size(),
+                entries.size() == 1 ? "entry" : "entries",
+                failed ? (", " + std::to_string(failed) + " failed").c_str() : "",
                 static_cast<unsigned long long>(total_in), static_cast<unsigned long long>(total_out),
                 total_in ? 100.0 * double(total_out) / double(total_in) : 100.0);
+  print_note(summary);
   return error_state.exit_code;
 }
 
@@ -142,9 +173,19 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
 
 int run_create(const Arguments& args, ConsoleOps& ops) {
   if (args.operands.size() < 2) return fail("usage: zep create [options] ARCHIVE PATH...", EXIT_USAGE);
-  if (!args.script.empty() || !args.stub.empty()) return fail("--script and --stub belong to zep sfx", EXIT_USAGE);
-  std::vector<std::string> inputs(args.operands.begin() + 1, args.operands.end());
-  return write_archive(args, ops, args.operands[0], inputs, nullptr, args.comment_file);
+  std::vector<Operand> inputs(args.operands.begin() + 1, args.operands.end());
+  // The archive's name is never below a -C folder, as in tar.
+  const std::string& archive = args.operands[0].text;
+  if (archive != "-") return write_archive(args, ops, archive, inputs, nullptr, args.comment_file);
+
+  if (stdout_is_terminal()) return fail("refusing to write an archive to a terminal", EXIT_USAGE);
+  if (args.volume_size) return fail("volumes need names: --volume-size cannot write to stdout", EXIT_USAGE);
+  set_notes_to_stderr();
+  SpoolFile spool;
+  int code = write_archive(args, ops, spool.path(), inputs, nullptr, args.comment_file);
+  std::string error;
+  if (code <= EXIT_WARNING && !spool.send_to_stdout(error)) return fail(error, EXIT_WRITE);
+  return code;
 }
 
 int run_sfx(const Arguments& args, ConsoleOps& ops) {
@@ -168,11 +209,9 @@ int run_sfx(const Arguments& args, ConsoleOps& ops) {
     // The installer ignores what it does not understand: say so here, before it ships.
     std::vector<std::string> warnings = check_script(script);
     for (const std::string& warning : warnings)
-      std::fprintf(stderr, "zep: %s: %s:%s\n", args.strict ? "error" : "warning", args.script.c_str(), warning.c_str());
+      (args.strict ? print_error : print_warning)(args.script + ":" + warning);
     if (!warnings.empty() && args.strict) return fail("no installer written: the script has mistakes", EXIT_USAGE);
-    int code = write_archive(args, ops, args.output, args.operands, &stub, args.script);
-    if (code == 0 && !warnings.empty()) code = EXIT_WARNING;
-    return code;
+    if (!warnings.empty()) SetExitCode(EXIT_WARNING);
   }
   return write_archive(args, ops, args.output, args.operands, &stub, args.script);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "console_ops.h"
 #include "extract/extraction.h"
 #include "extract/options.h"
 #include "platform/dirs.h"
@@ -11,21 +12,35 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"
+#include "report.h"
+#include "spool_file.h"
 
 namespace {
 
-int run(const Arguments& args, char command) {
+// Masks are written with / on every platform; the archive's separator is \.
+std::string archive_mask(std::string mask) {
+  while (mask.size() > 1 && mask.back() == '/') mask.pop_back();
+  for (char& c : mask)
+    if (c == '/') c = '\\';
+  return mask;
+}
+
+int run(const Arguments& args, ConsoleOps& ops, char command) {
+  bool testing = command == 'T';
   if (args.operands.empty()) {
-    std::fprintf(stderr, "zep: usage: zep %s [options] ARCHIVE [MASK...]\n", command == 'T' ? "test" : "extract");
+    print_error(std::string("usage: zep ") + (testing ? "test" : "extract") + " [options] ARCHIVE [MASK...]");
     return EXIT_USAGE;
   }
+  std::unique_ptr<SpoolFile> spool;
+  std::string archive = archive_path_of(args.operands[0].text, spool);
+  if (archive.empty()) return EXIT_OPEN;
   auto options = std::make_unique<ExtractOptions>();
   options->command = command;
-  options->archives.add(args.operands[0].c_str());
-  for (size_t i = 1; i < args.operands.size(); i++) options->masks.add(args.operands[i].c_str());
+  options->archives.add(archive.c_str());
+  for (size_t i = 1; i < args.operands.size(); i++) options->masks.add(archive_mask(args.operands[i].text).c_str());
   if (args.operands.size() == 1) options->masks.add("*");
 
-  if (command == 'X' && !args.output.empty()) {
+  if (!testing && !args.output.empty()) {
     char dest[NAME_SIZE];
     copy_text(dest, args.output.c_str(), NAME_SIZE - 1);
     slashes_to_backslashes(dest, nullptr, 0);
@@ -36,16 +51,19 @@ int run(const Arguments& args, char command) {
 
   auto context = std::make_unique<ExtractionContext>();
   ExtractListedArchives(*context, *options);
-  if (context->entries_processed == 0 && error_count == 0)
-    std::fprintf(stderr, "zep: %s: nothing %s (not a ZEP archive, or no entry matched)\n", args.operands[0].c_str(),
-                 command == 'T' ? "tested" : "extracted");
-  else if (!args.quiet)
-    std::printf("%u entries %s, %d error%s\n", context->entries_processed, command == 'T' ? "tested" : "extracted",
-                error_count, error_count == 1 ? "" : "s");
+  unsigned entries = context->entries_processed;
+  const char* done = testing ? "tested" : "extracted";
+  if (entries == 0 && error_count == 0) {
+    print_warning(args.operands[0].text + ": nothing " + done + " (not a ZEP archive, or no entry matched)");
+  } else if (entries > 0) {
+    std::string summary = std::to_string(entries) + (entries == 1 ? " entry " : " entries ") + done;
+    if (ops.failed_entries()) summary += ", " + std::to_string(ops.failed_entries()) + " failed";
+    print_note(summary);
+  }
   return error_state.exit_code;
 }
 
 }  // namespace
 
-int run_extract(const Arguments& args, ConsoleOps&) { return run(args, 'X'); }
-int run_test(const Arguments& args, ConsoleOps&) { return run(args, 'T'); }
+int run_extract(const Arguments& args, ConsoleOps& ops) { return run(args, ops, 'X'); }
+int run_test(const Arguments& args, ConsoleOps& ops) { return run(args, ops, 'T'); }
