@@ -9,6 +9,7 @@
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
+#include "interrupt_cleanup.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
@@ -84,9 +85,9 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   bool split = args.volume_size != 0;
   VolumeFiles files(split ? first_volume_name(output, args.old_volume_names) : output, args.old_volume_names,
                     args.overwrite == Overwrite::ALWAYS);
+  remove_unfinished_outputs_at_exit();
   if (!files.create_first()) return error_state.exit_code;
   File& out = files.first();
-  os::catch_interrupts(&break_state);
   if (stub_bytes) out.write(stub_bytes->data(), uint32_t(stub_bytes->size()));
 
   options.level = args.level;
