@@ -60,6 +60,10 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       options_done = true;
     } else if (a == "-h" || a == "--help") {
       out.help = true;
+    } else if (a == "-v" || a == "--verbose") {
+      out.verbose = true;
+    } else if (value("--version-info", text)) {
+      out.version_info.push_back(text);
     } else if (a == "-q" || a == "--quiet") {
       out.quiet = true;
     } else if (a == "--solid") {
@@ -116,8 +120,9 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
         error = "the PPMd memory must be 1 to 256 MB";
     } else if (value("-C", out.base_dir) || value("--directory", out.base_dir) ||
                value("--comment", out.comment_file) || value("--stub", out.stub) || value("--script", out.script) ||
-               value("-o", out.output) || value("--output", out.output) ||
-               value("--password-file", out.password_file) || value("--password-env", out.password_env)) {
+               value("--icon", out.icon) || value("--picture", out.picture) || value("-o", out.output) ||
+               value("--output", out.output) || value("--password-file", out.password_file) ||
+               value("--password-env", out.password_env)) {
     } else {
       error = "unknown option " + a;
     }

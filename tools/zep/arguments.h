@@ -12,6 +12,7 @@ struct Arguments {
   std::vector<std::string> operands;
   bool quiet = false;
   bool help = false;
+  bool verbose = false;
 
   // create and sfx
   int level = 3;
@@ -24,7 +25,10 @@ struct Arguments {
   bool store_atime = false;
   std::string stub;
   std::string script;
-  bool strict = false;  // script warnings are errors (sfx)
+  // the installer's own icon, side picture and version texts (sfx)
+  std::string icon, picture;
+  std::vector<std::string> version_info;  // KEY=VALUE
+  bool strict = false;                    // script warnings are errors (sfx)
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;
   bool follow_links = false;

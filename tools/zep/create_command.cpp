@@ -2,13 +2,12 @@
 // behind the installer stub with a script as the archive comment.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "archive/format.h"
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
+#include "installer_resources.h"
 #include "interrupt_cleanup.h"
 #include "pack/archive_writer.h"
 #include "platform/charset.h"
@@ -19,18 +18,11 @@
 #include "platform/user_ops.h"
 #include "script_check.h"
 #include "service_specs.h"
+#include "stub_file.h"
 #include "volume_files.h"
+#include "whole_file.h"
 
 namespace {
-
-bool read_whole_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
-}
 
 std::string full_path(const std::string& path) {
   char out[NAME_SIZE];
@@ -143,26 +135,31 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
 
 int run_create(const Arguments& args, ConsoleOps& ops) {
   if (args.operands.size() < 2) return fail("usage: zep create [options] ARCHIVE PATH...", EXIT_USAGE);
-  if (!args.script.empty() || !args.stub.empty()) return fail("--script and --stub belong to zep sfx", EXIT_USAGE);
+  if (!args.script.empty() || !args.stub.empty() || !args.icon.empty() || !args.picture.empty() ||
+      !args.version_info.empty())
+    return fail("--script, --stub, --icon, --picture and --version-info belong to zep sfx", EXIT_USAGE);
   std::vector<std::string> inputs(args.operands.begin() + 1, args.operands.end());
   return write_archive(args, ops, args.operands[0], inputs, nullptr, args.comment_file);
 }
 
 int run_sfx(const Arguments& args, ConsoleOps& ops) {
   if (args.output.empty() || args.operands.empty())
-    return fail("usage: zep sfx --stub STUB [--script FILE] -o OUTPUT.exe [options] PATH...", EXIT_USAGE);
+    return fail("usage: zep sfx [--stub STUB] [--script FILE] -o OUTPUT.exe [options] PATH...", EXIT_USAGE);
   if (!args.comment_file.empty()) return fail("zep sfx takes the comment from --script", EXIT_USAGE);
-  std::string stub_path = args.stub;
-  if (stub_path.empty()) {
-    const char* from_environment = std::getenv("ZEP_STUB");
-    stub_path = from_environment ? from_environment : "";
-  }
-  if (stub_path.empty()) return fail("no installer stub: give --stub or set ZEP_STUB", EXIT_USAGE);
-  std::string stub;
-  if (!read_whole_file(stub_path, stub)) return fail("cannot read the stub " + stub_path, EXIT_OPEN);
+  StubFile stub_file;
+  std::string error;
+  if (!find_stub(args.stub, stub_file, error)) return fail(error, stub_file.path.empty() ? EXIT_USAGE : EXIT_OPEN);
+  if (!check_stub(stub_file, error)) return fail(error, EXIT_USAGE);
+  if (args.verbose) std::fprintf(stderr, "zep: stub %s (%s)\n", stub_file.path.c_str(), stub_file.where.c_str());
+  bool resources = !args.icon.empty() || !args.picture.empty() || !args.version_info.empty();
+  if (resources && !stub_file.is_windows)
+    return fail("--icon, --picture and --version-info need a Windows stub", EXIT_USAGE);
+  if (!apply_installer_resources(args, stub_file.bytes, error)) return fail(error, EXIT_USAGE);
+  const std::string& stub = stub_file.bytes;
   // The installer looks for its archive only this far into its own file.
   if (stub.size() > zep::SFX_SEARCH_READ)
-    return fail("the stub " + stub_path + " is too large: the archive must start within its first 512 KB", EXIT_USAGE);
+    return fail("the stub " + stub_file.path + " is too large: the archive must start within its first 512 KB",
+                EXIT_USAGE);
   if (!args.script.empty()) {
     std::string script;
     if (!read_whole_file(args.script, script)) return fail("cannot read " + args.script, EXIT_OPEN);
