@@ -120,9 +120,9 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
         error = "the PPMd memory must be 1 to 256 MB";
     } else if (value("-C", out.base_dir) || value("--directory", out.base_dir) ||
                value("--comment", out.comment_file) || value("--stub", out.stub) || value("--script", out.script) ||
-               value("--icon", out.icon) || value("--picture", out.picture) || value("-o", out.output) ||
-               value("--output", out.output) || value("--password-file", out.password_file) ||
-               value("--password-env", out.password_env)) {
+               value("--icon", out.icon) || value("--mtime", out.mtime) || value("--picture", out.picture) ||
+               value("-o", out.output) || value("--output", out.output) ||
+               value("--password-file", out.password_file) || value("--password-env", out.password_env)) {
     } else {
       error = "unknown option " + a;
     }

@@ -23,6 +23,7 @@ struct Arguments {
   bool comment_utf16 = false;
   bool store_ctime = false;
   bool store_atime = false;
+  std::string mtime;  // every stored time, for reproducible output
   std::string stub;
   std::string script;
   // the installer's own icon, side picture and version texts (sfx)

@@ -18,6 +18,7 @@
 #include "platform/user_ops.h"
 #include "script_check.h"
 #include "service_specs.h"
+#include "stored_times.h"
 #include "stub_file.h"
 #include "volume_files.h"
 #include "whole_file.h"
@@ -60,6 +61,9 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   if (!collect_inputs(args.base_dir, inputs, args.follow_links, entries, error)) return fail(error, EXIT_OPEN);
   for (const InputEntry& e : entries)
     if (!pack::name_fits(e.name)) return fail("name too long to store: " + e.disk_path, EXIT_USAGE);
+  StoredTimes stored_times;
+  if (!stored_times_from(args.mtime, stored_times, error)) return fail(error, EXIT_USAGE);
+  for (InputEntry& e : entries) apply_stored_times(stored_times, e.times);
 
   std::string comment;
   if (!comment_file.empty() && !read_whole_file(comment_file, comment))

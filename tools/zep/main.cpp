@@ -42,6 +42,8 @@ const char HELP[] =
     "                      the installer's icon, dialog picture and version texts (sfx)\n"
     "  --strict            script warnings are errors: no installer is written (sfx)\n"
     "  --ctime, --atime    also store creation and access times\n"
+    "  --mtime DATE        store DATE (seconds since 1970 or YYYY-MM-DD[THH:MM:SS] UTC) as every\n"
+    "                      time; without it $SOURCE_DATE_EPOCH caps the times stored\n"
     "  --follow-links      pack what every symbolic link leads to, even outside the packed folders\n"
     "  -p, --password, --password-file F, --password-env VAR\n"
     "                      encrypt file data with a password (asked twice on a terminal)\n"
