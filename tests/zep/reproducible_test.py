@@ -32,7 +32,8 @@ class Reproducible(unittest.TestCase):
         os.utime(old, (EPOCH - 50_000, EPOCH - 50_000))
 
     def build(self, copy, command, options, env_epoch):
-        env = dict(os.environ)
+        # Times are stored as local time: the same bytes need the same zone.
+        env = dict(os.environ, TZ="UTC")
         env.pop("SOURCE_DATE_EPOCH", None)
         if env_epoch:
             env["SOURCE_DATE_EPOCH"] = str(env_epoch)
@@ -74,7 +75,8 @@ class Reproducible(unittest.TestCase):
 
     def test_bad_dates_are_refused(self):
         for options, epoch in [(["--mtime", "yesterday"], None), (["--mtime", "2024-13-01"], None),
-                               (["--mtime", "2024-05-31T25:00"], None), ([], "soon")]:
+                               (["--mtime", "2024-05-31T25:00"], None),
+                               (["--mtime", "2023-02-29"], None), ([], "soon")]:
             with self.subTest(options=options, epoch=epoch):
                 env = dict(os.environ, SOURCE_DATE_EPOCH=epoch) if epoch else None
                 r = TOOLS.run_zep("create", "-q", *options, "x.zep", "one", cwd=self.work, env=env)

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/calendar.h"
+
 namespace {
 
 constexpr uint64_t UNIX_EPOCH_FILETIME = 116444736000000000ull;
@@ -16,16 +18,6 @@ bool seconds_since_1970(const std::string& text, uint64_t& out) {
   return out <= LATEST_SECONDS;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  unsigned yoe = unsigned(y - era * 400);
-  unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
 bool utc_date(const std::string& text, uint64_t& out) {
   int year, month, day, hour = 0, minute = 0, second = 0;
   char separator = 'T';
@@ -33,7 +25,8 @@ bool utc_date(const std::string& text, uint64_t& out) {
   int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%n%c%2d:%2d%n:%2d%n", &year, &month, &day, &n, &separator, &hour,
                            &minute, &n, &second, &n);
   if (fields < 3 || size_t(n) != text.size() || (fields > 3 && separator != 'T' && separator != ' ')) return false;
-  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
+      minute > 59 || second > 59)
     return false;
   out = uint64_t(days_from_civil(year, unsigned(month), unsigned(day))) * 86400 +
         uint64_t(hour * 3600 + minute * 60 + second);
