@@ -16,6 +16,7 @@ namespace {
 
 // The version resource's product name that only our stub carries.
 const char16_t STUB_PRODUCT_NAME[] = u"Zepora SFX";
+const char TRANSLATION_BLOCK[] = "***messages**";
 
 std::string folder_of_zep() {
   char path[PATH_MAX];
@@ -82,7 +83,10 @@ bool check_stub(StubFile& stub, std::string& error) {
   if (pe.subsystem() != pack::SUBSYSTEM_WINDOWS_GUI) return refuse(error, stub, "is not a Windows GUI program");
   if (pe.directory_size(pack::DIRECTORY_SECURITY) != 0)
     return refuse(error, stub, "is signed: build the installer from the unsigned stub, then sign the installer");
-  if (pe.end_of_image() < b.size()) return refuse(error, stub, "has data appended after the program");
+  // A translation block for the dialogs is the only thing a stub may carry behind its image.
+  uint64_t image_end = pe.end_of_image();
+  if (image_end < b.size() && b.compare(image_end, sizeof TRANSLATION_BLOCK - 1, TRANSLATION_BLOCK) != 0)
+    return refuse(error, stub, "has data appended after the program");
   std::vector<pack::Resource> resources;
   pack::VersionBlock version;
   const pack::Resource* found = nullptr;

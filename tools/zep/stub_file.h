@@ -16,6 +16,7 @@ struct StubFile {
 // the build tree's. False with a message when none is found or readable.
 bool find_stub(const std::string& given, StubFile& stub, std::string& error);
 // False with a message unless the stub is a 32-bit Windows GUI program of
-// ours without a signature or anything appended (an archive). A stub built
+// ours without a signature or anything appended (an archive) but a
+// translation block for its dialogs. A stub built
 // for this host (ELF) is taken as it is, for tests, when it holds no archive.
 bool check_stub(StubFile& stub, std::string& error);
