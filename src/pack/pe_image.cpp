@@ -133,17 +133,33 @@ void PeImage::update_checksum(std::string& b) const {
   put32(b, optional_at_ + OPT_CHECKSUM, pe_checksum(b, optional_at_ + OPT_CHECKSUM));
 }
 
-uint32_t pe_checksum(const std::string& b, size_t checksum_at) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    if (i == checksum_at || i == checksum_at + 2) continue;
-    sum += get16(b, i);
-    sum = (sum & 0xFFFF) + (sum >> 16);
+void PeChecksum::add(const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; i++, offset_++) {
+    uint32_t byte = offset_ - checksum_at_ < 4 ? 0 : p[i];
+    if (pending_ < 0) {
+      pending_ = int(byte);
+      continue;
+    }
+    sum_ += uint32_t(pending_) | byte << 8;
+    sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+    pending_ = -1;
   }
-  if (b.size() & 1) sum += uint8_t(b.back());
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return uint32_t(sum + b.size());
 }
+
+uint32_t PeChecksum::finish() const {
+  uint64_t sum = sum_ + (pending_ >= 0 ? uint32_t(pending_) : 0);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return uint32_t(sum + offset_);
+}
+
+uint32_t pe_checksum(const std::string& b, size_t checksum_at) {
+  PeChecksum sum(checksum_at);
+  sum.add(b.data(), b.size());
+  return sum.finish();
+}
+
+uint64_t pe_checksum_offset(const std::string& bytes) { return uint64_t(get32(bytes, 0x3C)) + 24 + OPT_CHECKSUM; }
 
 }  // namespace pack

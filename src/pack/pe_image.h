@@ -63,8 +63,20 @@ class PeImage {
   std::vector<PeSection> sections_;
 };
 
-// The checksum of the optional header over a whole file, whose checksum
-// field (at checksum_at) counts as zero.
+// The checksum of the optional header over a whole file, taken in pieces of
+// any size; the checksum field itself (at checksum_at) counts as zero.
+class PeChecksum {
+ public:
+  explicit PeChecksum(uint64_t checksum_at) : checksum_at_(checksum_at) {}
+  void add(const void* data, size_t size);
+  uint32_t finish() const;
+
+ private:
+  uint64_t checksum_at_, offset_ = 0, sum_ = 0;
+  int pending_ = -1;  // the low byte of a word cut between pieces
+};
 uint32_t pe_checksum(const std::string& bytes, size_t checksum_at);
+// Where a PE file that parses keeps its checksum.
+uint64_t pe_checksum_offset(const std::string& bytes);
 
 }  // namespace pack

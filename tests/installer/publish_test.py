@@ -36,6 +36,17 @@ def bmp_file(width, height):
     return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pixels), 0, 0, 54) + info + pixels
 
 
+def pe_checksum(data):
+    """The checksum of a PE file's optional header, over the whole file, and where it is kept."""
+    at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+    padded = data[:at] + bytes(4) + data[at + 4:] + bytes(len(data) % 2)
+    total = 0
+    for (word,) in struct.iter_unpack("<H", padded):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    return (total & 0xFFFF) + (total >> 16) + len(data), at
+
+
 class Publishing(unittest.TestCase):
     def setUp(self):
         self.work = harness.scratch(self)
@@ -129,6 +140,21 @@ class Publishing(unittest.TestCase):
                 self.assertEqual(r.returncode, EXIT_USAGE, r.stderr)
                 self.assertIn(message, r.stderr)
                 self.assertFalse(os.path.exists(self.path("out.exe")))
+
+    def test_installer_checksum_covers_the_whole_file(self):
+        self.need_windows_stub()
+        cases = [("plain.exe", []), ("named.exe", ["--version-info", "ProductName=Example App"]),
+                 ("split.exe", ["--volume-size", "300k", "-m0"])]
+        for name, options in cases:
+            with self.subTest(options=options):
+                r = self.sfx(name, "--stub", TOOLS.wine_stub, *options)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                first = name.replace(".exe", ".part1.exe") if "--volume-size" in options else name
+                with open(self.path(first), "rb") as f:
+                    data = f.read()
+                self.assertGreater(len(data), os.path.getsize(TOOLS.wine_stub))
+                expected, at = pe_checksum(data)
+                self.assertEqual(struct.unpack_from("<I", data, at)[0], expected)
 
     def probe(self, program):
         probe = os.path.join(os.path.dirname(TOOLS.wine_stub), "..", "..", "tests", "installer", "resource_probe.exe")

@@ -212,6 +212,23 @@ TEST(PeResources, BitmapLosesItsFileHeader) {
   EXPECT_FALSE(replace_bitmap(list, 101, "GIF89a" + std::string(60, '\0'), error));
 }
 
+TEST(PeResources, ChecksumInPiecesOfAnySizeIsTheWholeFilesChecksum) {
+  std::string data = fixture_image() + std::string(1001, '\x7F');  // odd length
+  for (size_t i = 0; i < data.size(); i += 7) data[i] = char(i * 131);
+  const size_t checksum_at = 0x98 + 64;
+  for (size_t piece : {1, 2, 3, 7, 4096}) {
+    SCOPED_TRACE(piece);
+    PeChecksum sum(checksum_at);
+    for (size_t at = 0; at < data.size(); at += piece) sum.add(data.data() + at, std::min(piece, data.size() - at));
+    EXPECT_EQ(sum.finish(), pe_checksum(data, checksum_at));
+  }
+  // The field itself counts as zero, whatever it holds.
+  std::string other = data;
+  put32(other, checksum_at, 0xDEADBEEF);
+  EXPECT_EQ(pe_checksum(other, checksum_at), pe_checksum(data, checksum_at));
+  EXPECT_NE(pe_checksum(other, checksum_at + 8), pe_checksum(data, checksum_at + 8));
+}
+
 std::string read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -224,6 +241,8 @@ TEST(PeResources, RealStubKeepsItsResourcesAndTakesNewTexts) {
   const char* stub = std::getenv("ZEP_STUB");
   if (!stub || !*stub) GTEST_SKIP() << "no cross-built stub";
   std::string image = read_file(stub);
+  // The linker's checksum: an independent reckoning of the same sum.
+  EXPECT_EQ(get32(image, size_t(pe_checksum_offset(image))), pe_checksum(image, size_t(pe_checksum_offset(image))));
   std::vector<Resource> before, after;
   std::string error;
   ASSERT_TRUE(read_resources(image, before, error)) << error;

@@ -7,9 +7,11 @@
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
+#include "installer_checksum.h"
 #include "installer_resources.h"
 #include "interrupt_cleanup.h"
 #include "pack/archive_writer.h"
+#include "pack/pe_image.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
 #include "platform/error_state.h"
@@ -50,7 +52,7 @@ void add_records(pack::ArchiveWriter& writer, const std::vector<ServiceSpec>& sp
 // Writes the archive (behind stub_bytes when given) into output.
 int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& output,
                   const std::vector<std::string>& inputs, const std::string* stub_bytes,
-                  const std::string& comment_file) {
+                  const std::string& comment_file, bool windows_stub = false) {
   pack::WriterOptions options;
   if (args.encrypt_headers && !ops.has_password_source())
     return fail("--encrypt-headers needs a password (-p, --password-file or --password-env)", EXIT_USAGE);
@@ -125,6 +127,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
     if (!args.quiet) std::printf("Adding %s\n", display_name(e.name).c_str());
   }
   writer.finish();
+  if (windows_stub) write_installer_checksum(out, pack::pe_checksum_offset(*stub_bytes));
   if (!files.put_in_place()) return error_state.exit_code;
   if (split && !args.quiet)
     for (const std::string& name : files.names()) std::printf("Volume %s\n", name.c_str());
@@ -172,9 +175,9 @@ int run_sfx(const Arguments& args, ConsoleOps& ops) {
     for (const std::string& warning : warnings)
       std::fprintf(stderr, "zep: %s: %s:%s\n", args.strict ? "error" : "warning", args.script.c_str(), warning.c_str());
     if (!warnings.empty() && args.strict) return fail("no installer written: the script has mistakes", EXIT_USAGE);
-    int code = write_archive(args, ops, args.output, args.operands, &stub, args.script);
+    int code = write_archive(args, ops, args.output, args.operands, &stub, args.script, stub_file.is_windows);
     if (code == 0 && !warnings.empty()) code = EXIT_WARNING;
     return code;
   }
-  return write_archive(args, ops, args.output, args.operands, &stub, args.script);
+  return write_archive(args, ops, args.output, args.operands, &stub, args.script, stub_file.is_windows);
 }
