@@ -64,6 +64,7 @@ const char HELP[] =
     "  --password-file F   read the password from the first line of F\n"
     "  --password-env VAR  read the password from an environment variable\n"
     "  -q, --quiet         print errors only\n"
+    "  -v, --verbose       say more: which stub zep sfx uses\n"
     "\n"
     "exit codes: 0 success, 1 warning, 2 fatal error or bad command line, 3 damaged data,\n"
     "5 write error, 6 open error, 8 out of memory, 9 create error, 255 user break\n";
