@@ -113,6 +113,16 @@ class SafeOutput(unittest.TestCase):
                     self.assertEqual(self.others({"src", what}), [])
                     harness.remove_tree(target) if what == "folder" else os.remove(target)
 
+    def test_every_volume_stays_temporary_until_the_last_is_written(self):
+        harness.write(os.path.join(self.work, "src", "noise.bin"), os.urandom(600_000))
+        r = subprocess.run([TOOLS.zep, "create", "-q", "-m0", "--volume-size", "8k", "set.zep", "-C", "src", "."],
+                           cwd=self.work, capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        volumes = self.others({"src"})
+        self.assertGreater(len(volumes), 70)
+        self.assertTrue(all(n.startswith("set.part") and n.endswith(".zep") for n in volumes), volumes)
+        self.assertEqual(TOOLS.run_zep("test", "-q", os.path.join(self.work, "set.part1.zep")).returncode, 0)
+
     def test_existing_file_is_replaced_only_by_the_final_rename(self):
         harness.write(os.path.join(self.work, "src", "noise.bin"), b"small now\n")
         target = os.path.join(self.work, "out.zep")

@@ -1,6 +1,5 @@
 #include "interrupt_cleanup.h"
 
-#include <limits.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -12,14 +11,14 @@
 
 namespace {
 
-// One slot per volume being written; a split archive writes one at a time, so
-// the table holds the temporary name of each run of volumes with room to spare.
-constexpr int SLOTS = 64;
-struct Slot {
-  volatile sig_atomic_t used;
-  char path[PATH_MAX];
+// A list that only grows, of entries reused once forgotten: a handler walks it
+// while the program adds to it, and sees each entry either whole or not at all.
+struct Output {
+  std::string path;
+  volatile sig_atomic_t used = 0;
+  Output* next = nullptr;
 };
-Slot slots[SLOTS];
+std::atomic<Output*> outputs{nullptr};
 
 void on_signal(int) {
   remove_unfinished_outputs();
@@ -28,29 +27,31 @@ void on_signal(int) {
 
 }  // namespace
 
-bool add_unfinished_output(const std::string& path) {
-  if (path.size() >= PATH_MAX) return false;
-  for (Slot& slot : slots)
-    if (!slot.used) {
-      memcpy(slot.path, path.c_str(), path.size() + 1);
-      // Published only once the path is complete, so a handler never reads half of it.
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      slot.used = 1;
-      return true;
-    }
-  return false;
+void add_unfinished_output(const std::string& path) {
+  Output* entry = nullptr;
+  for (Output* o = outputs.load(); o && !entry; o = o->next)
+    if (!o->used) entry = o;
+  bool is_new = !entry;
+  if (is_new) entry = new Output;
+  entry->path = path;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  entry->used = 1;
+  if (is_new) {
+    entry->next = outputs.load();
+    outputs.store(entry);
+  }
 }
 
 void forget_unfinished_output(const std::string& path) {
-  for (Slot& slot : slots)
-    if (slot.used && path == slot.path) slot.used = 0;
+  for (Output* o = outputs.load(); o; o = o->next)
+    if (o->used && o->path == path) o->used = 0;
 }
 
 void remove_unfinished_outputs() {
-  for (Slot& slot : slots)
-    if (slot.used) {
-      unlink(slot.path);
-      slot.used = 0;
+  for (Output* o = outputs.load(); o; o = o->next)
+    if (o->used) {
+      unlink(o->path.c_str());
+      o->used = 0;
     }
 }
 

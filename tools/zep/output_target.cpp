@@ -58,7 +58,7 @@ std::string create_temporary_beside(const std::string& target, File& file) {
   for (int attempt = 0; attempt < 100; attempt++) {
     std::string temporary = folder + "." + base + "." + random_letters(6) + ".tmp";
     // Recorded before it exists, so that no moment has the file on disk unrecorded.
-    if (!add_unfinished_output(temporary)) break;
+    add_unfinished_output(temporary);
     if (file.create(temporary.c_str(), nullptr, true)) return temporary;
     int error = errno;
     forget_unfinished_output(temporary);
