@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth
-  zlib1g-dev libdeflate-dev libzstd-dev liblzma-dev libssl-dev openssl
+  zlib1g-dev libdeflate-dev libzstd-dev liblzma-dev libssl-dev openssl osslsigncode
   gzip zstd xz-utils bzip2 python3
   nsis espeak-ng imagemagick
 )

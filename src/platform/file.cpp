@@ -82,10 +82,11 @@ bool File::open_or_report(const char* name, const wchar* wide_name) {
   return false;
 }
 
-bool File::create(const char* name, const wchar* wide_name) {
+bool File::create(const char* name, const wchar* wide_name, bool only_new) {
   u32 access = os::ACCESS_READ | os::ACCESS_WRITE;
-  handle_ = use_wide_name(wide_name) ? os::create_file(wide_name, access, os::SHARE_READ, os::CREATE_OR_TRUNCATE, 0)
-                                     : os::create_file(name, access, os::SHARE_READ, os::CREATE_OR_TRUNCATE, 0);
+  os::Disposition disposition = only_new ? os::CREATE_ONLY_NEW : os::CREATE_OR_TRUNCATE;
+  handle_ = use_wide_name(wide_name) ? os::create_file(wide_name, access, os::SHARE_READ, disposition, 0)
+                                     : os::create_file(name, access, os::SHARE_READ, disposition, 0);
   is_new_file_ = true;
   store_names(name, wide_name);
   if (handle_ == os::INVALID_HANDLE) return false;

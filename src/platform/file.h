@@ -20,7 +20,8 @@ class File {
 
   bool open(const char* name, const wchar* wide_name, bool for_update = false, bool shared = false);
   bool open_or_report(const char* name, const wchar* wide_name);
-  bool create(const char* name, const wchar* wide_name);
+  // only_new: fails when the name exists, instead of truncating what is there.
+  bool create(const char* name, const wchar* wide_name, bool only_new = false);
   bool create_or_report(const char* name, const wchar* wide_name);
   bool close();
   bool remove();

@@ -30,8 +30,9 @@ constexpr Handle INVALID_HANDLE = -1;
 
 enum : u32 { ACCESS_READ = 1, ACCESS_WRITE = 2 };
 enum : u32 { SHARE_READ = 1, SHARE_WRITE = 2 };
-// CreateFile's OPEN_EXISTING and CREATE_ALWAYS (an existing file is truncated).
-enum Disposition : u32 { OPEN_ONLY, CREATE_OR_TRUNCATE };
+// CreateFile's OPEN_EXISTING, CREATE_ALWAYS (an existing file is truncated)
+// and CREATE_NEW (fails when the name exists).
+enum Disposition : u32 { OPEN_ONLY, CREATE_OR_TRUNCATE, CREATE_ONLY_NEW };
 enum : u32 { FLAG_SEQUENTIAL_SCAN = 1, FLAG_BACKUP_SEMANTICS = 2 };
 enum SeekMethod : u32 { FROM_BEGIN, FROM_CURRENT, FROM_END };
 

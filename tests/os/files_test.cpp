@@ -79,6 +79,21 @@ TEST(OsFiles, CreateAlwaysTruncatesAnExistingFile) {
   EXPECT_EQ(read_file(name), "new");
 }
 
+TEST(OsFiles, CreateOnlyNewLeavesAnExistingFileAlone) {
+  TempDir dir;
+  std::string name = dir / "file.txt";
+  const u32 access = os::ACCESS_READ | os::ACCESS_WRITE;
+  {
+    ScopedHandle made(os::create_file(name.c_str(), access, os::SHARE_READ, os::CREATE_ONLY_NEW, 0));
+    ASSERT_TRUE(made.valid());
+    u32 done = 0;
+    ASSERT_TRUE(os::write_file(made.get(), "first", 5, &done));
+  }
+  ScopedHandle again(os::create_file(name.c_str(), access, os::SHARE_READ, os::CREATE_ONLY_NEW, 0));
+  EXPECT_FALSE(again.valid());
+  EXPECT_EQ(read_file(name), "first");
+}
+
 TEST(OsFiles, FolderOpensOnlyWithBackupSemantics) {
   TempDir dir;
   std::string folder = dir / "sub";

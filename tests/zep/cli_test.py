@@ -23,8 +23,9 @@ class Cli(unittest.TestCase):
         harness.write(os.path.join(self.work, "src", "sub", "b.txt"), "beta\n")
         harness.write(os.path.join(self.work, "comment.txt"), "Title=Test\n")
         harness.write(os.path.join(self.work, "pw.txt"), "secret\n")
-        # Past the archive search of every build, sanitizer builds' wider one included.
-        harness.write(os.path.join(self.work, "big.bin"), bytes(5_000_000))
+        # Past the archive search of every build, sanitizer builds' wider one included; a
+        # host program (ELF) as zep sfx takes the natively built stub.
+        harness.write(os.path.join(self.work, "big.bin"), b"\x7fELF" + bytes(5_000_000))
         result = self.tools.run_zep("create", "-q", "--comment", "comment.txt", "made.zep", "-C", "src", ".",
                                     cwd=self.work)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -47,14 +48,14 @@ class Cli(unittest.TestCase):
             Case(["create", "--bogus", "x.zep", "src"], 2, stderr="unknown option --bogus"),
             Case(["extract", "--password=secret", "made.zep"], 2, stderr="not taken from the command line"),
             Case(["create", "x.zep"], 2, stderr="usage: zep create"),
-            Case(["sfx", "-o", "x.exe", "src"], 2, stderr="no installer stub"),
+            Case(["sfx", "--stub", "missing.exe", "-o", "x.exe", "src"], 6, stderr="cannot read the stub"),
             Case(["sfx", "--stub", "big.bin", "-o", "x.exe", "src"], 2, stderr="is too large"),
             Case(["extract", "--password-env", "ZEP_UNSET_VARIABLE", "made.zep"], 2, stderr="is not set"),
             Case(["extract", "--password-file", "missing.txt", "made.zep"], 2, stderr="cannot read the password"),
         ])
 
     def test_sfx_checks_the_script_and_list_shows_it(self):
-        harness.write(os.path.join(self.work, "stub.bin"), bytes(4096))
+        harness.write(os.path.join(self.work, "stub.bin"), b"\x7fELF" + bytes(4092))
         harness.write(os.path.join(self.work, "good.txt"),
                       'Title=Demo\r\nPath=Demo App\r\nShortcut=D, "app.exe", , "App"\r\nText\r\n{\r\nHi=there\r\n}\r\n')
         harness.write(os.path.join(self.work, "bad.txt"), "Pth=C:\\x\nPath = C:\\y\nPath=C:\\a|b\nShortcut=D\n"

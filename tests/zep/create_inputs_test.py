@@ -77,7 +77,9 @@ class CreateInputs(unittest.TestCase):
         return harness.read_text(os.path.join(self.work, "x", *name.split("/")))
 
     def leftovers(self):
-        return sorted(os.path.basename(p) for p in glob.glob(os.path.join(self.work, "out.zep*")))
+        """The archive and its temporary files (hidden, beside it)."""
+        names = glob.glob(os.path.join(self.work, "out.zep*")) + glob.glob(os.path.join(self.work, ".out.zep*"))
+        return sorted(os.path.basename(p) for p in names)
 
     def test_pipes_sockets_and_devices_are_skipped_unopened(self):
         os.mkfifo(os.path.join(self.tree, "fifo"))
@@ -140,12 +142,12 @@ class CreateInputs(unittest.TestCase):
         harness.write(os.path.join(self.tree, "big.txt"), b"".join(random.Random(1).choices(words, k=1 << 20)))
         for sig, code in ((signal.SIGINT, 255), (signal.SIGTERM, 255), (signal.SIGKILL, -signal.SIGKILL)):
             with self.subTest(signal=sig):
-                for p in glob.glob(os.path.join(self.work, "out.zep*")):
-                    os.remove(p)
+                for name in self.leftovers():
+                    os.remove(os.path.join(self.work, name))
                 run = subprocess.Popen([ZEP, "create", "-q", "-m5", "out.zep", "-C", "tree", "."], cwd=self.work,
                                        stderr=subprocess.PIPE, preexec_fn=limited())
                 deadline = time.time() + 60
-                while not any(os.path.getsize(p) > 1000 for p in glob.glob(os.path.join(self.work, "out.zep*"))):
+                while not any(os.path.getsize(os.path.join(self.work, n)) > 1000 for n in self.leftovers()):
                     self.assertLess(time.time(), deadline, "no temporary archive appeared")
                     self.assertIsNone(run.poll(), "zep ended before it could be interrupted")
                     time.sleep(0.05)

@@ -95,7 +95,8 @@ class Volumes(unittest.TestCase):
                 self.assertEqual(r.returncode, code, r.stderr)
 
     def test_installer_is_the_first_volume(self):
-        harness.write(os.path.join(self.work, "stub.bin"), b"MZ" + bytes(20_000))
+        # A stand-in for a stub built for this host, which zep sfx takes as it is.
+        harness.write(os.path.join(self.work, "stub.bin"), b"\x7fELF" + bytes(20_000))
         harness.write(os.path.join(self.work, "script.txt"), "Title=Split\n")
         for scheme, first, second in (([], "setup.part1.exe", "setup.part2.zep"),
                                       (["--old-volume-names"], "setup.exe", "setup.z00")):

@@ -33,8 +33,12 @@ struct Arguments {
   bool comment_utf16 = false;
   bool store_ctime = false;
   bool store_atime = false;
+  std::string mtime;  // every stored time, for reproducible output
   std::string stub;
   std::string script;
+  // the installer's own icon, side picture and version texts (sfx)
+  std::string icon, picture;
+  std::vector<std::string> version_info;  // KEY=VALUE
   bool strict = false;  // script and name warnings are errors
   bool encrypt_headers = false;
   bool legacy_key_derivation = false;

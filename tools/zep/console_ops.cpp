@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "interrupt.h"
+#include "interrupt_cleanup.h"
 #include "platform/error_state.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -39,7 +39,7 @@ ConsoleOps::~ConsoleOps() {
 
 void ConsoleOps::finish_after_fatal() {
   progress_line().clear();
-  run_cleanups();
+  remove_unfinished_outputs();
 }
 
 bool ConsoleOps::load_password_source() {

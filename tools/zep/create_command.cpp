@@ -2,14 +2,16 @@
 // behind the installer stub with a script as the archive comment.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "archive/format.h"
 #include "collect.h"
 #include "commands.h"
 #include "console_ops.h"
+#include "installer_checksum.h"
+#include "installer_resources.h"
+#include "interrupt_cleanup.h"
 #include "pack/archive_writer.h"
+#include "pack/pe_image.h"
 #include "platform/charset.h"
 #include "platform/dirs.h"
 #include "platform/error_state.h"
@@ -21,19 +23,13 @@
 #include "script_check.h"
 #include "service_specs.h"
 #include "spool_file.h"
+#include "stored_times.h"
+#include "stub_file.h"
 #include "volume_files.h"
+#include "whole_file.h"
 #include "windows_names.h"
 
 namespace {
-
-bool read_whole_file(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
-}
 
 std::string full_path(const std::string& path) {
   char out[NAME_SIZE];
@@ -76,7 +72,7 @@ void add_records(pack::ArchiveWriter& writer, const std::vector<ServiceSpec>& sp
 
 // Writes the archive (behind stub_bytes when given) into output.
 int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& output, const std::vector<Operand>& inputs,
-                  const std::string* stub_bytes, const std::string& comment_file) {
+                  const std::string* stub_bytes, const std::string& comment_file, bool windows_stub = false) {
   pack::WriterOptions options;
   if (args.encrypt_headers && !ops.has_password_source())
     return fail("--encrypt-headers needs a password (-p, --password-file or --password-env)", EXIT_USAGE);
@@ -88,6 +84,9 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   for (const InputEntry& e : entries)
     if (!pack::name_fits(e.name)) return fail("name too long to store: " + e.disk_path, EXIT_USAGE);
   if (!check_windows_names(entries, args.strict)) return EXIT_USAGE;
+  StoredTimes stored_times;
+  if (!stored_times_from(args.mtime, stored_times, error)) return fail(error, EXIT_USAGE);
+  for (InputEntry& e : entries) apply_stored_times(stored_times, e.times);
 
   std::string comment;
   if (!comment_file.empty() && !read_whole_file(comment_file, comment))
@@ -105,9 +104,9 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
   bool split = args.volume_size != 0;
   VolumeFiles files(split ? first_volume_name(output, args.old_volume_names) : output, args.old_volume_names,
                     args.overwrite == Overwrite::ALWAYS);
+  remove_unfinished_outputs_at_exit();
   if (!files.create_first()) return error_state.exit_code;
   File& out = files.first();
-  os::catch_interrupts(&break_state);
   if (stub_bytes) out.write(stub_bytes->data(), uint32_t(stub_bytes->size()));
 
   options.level = args.level;
@@ -156,6 +155,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
     total_out += result.packed_size;
   }
   writer.finish();
+  if (windows_stub) write_installer_checksum(out, pack::pe_checksum_offset(*stub_bytes));
   if (!files.put_in_place()) return error_state.exit_code;
   if (split)
     for (const std::string& name : files.names()) print_note("Volume " + name);
@@ -190,19 +190,22 @@ int run_create(const Arguments& args, ConsoleOps& ops) {
 
 int run_sfx(const Arguments& args, ConsoleOps& ops) {
   if (args.output.empty() || args.operands.empty())
-    return fail("usage: zep sfx --stub STUB [--script FILE] -o OUTPUT.exe [options] PATH...", EXIT_USAGE);
+    return fail("usage: zep sfx [--stub STUB] [--script FILE] -o OUTPUT.exe [options] PATH...", EXIT_USAGE);
   if (!args.comment_file.empty()) return fail("zep sfx takes the comment from --script", EXIT_USAGE);
-  std::string stub_path = args.stub;
-  if (stub_path.empty()) {
-    const char* from_environment = std::getenv("ZEP_STUB");
-    stub_path = from_environment ? from_environment : "";
-  }
-  if (stub_path.empty()) return fail("no installer stub: give --stub or set ZEP_STUB", EXIT_USAGE);
-  std::string stub;
-  if (!read_whole_file(stub_path, stub)) return fail("cannot read the stub " + stub_path, EXIT_OPEN);
+  StubFile stub_file;
+  std::string error;
+  if (!find_stub(args.stub, stub_file, error)) return fail(error, stub_file.path.empty() ? EXIT_USAGE : EXIT_OPEN);
+  if (!check_stub(stub_file, error)) return fail(error, EXIT_USAGE);
+  if (args.verbose) std::fprintf(stderr, "zep: stub %s (%s)\n", stub_file.path.c_str(), stub_file.where.c_str());
+  bool resources = !args.icon.empty() || !args.picture.empty() || !args.version_info.empty();
+  if (resources && !stub_file.is_windows)
+    return fail("--icon, --picture and --version-info need a Windows stub", EXIT_USAGE);
+  if (!apply_installer_resources(args, stub_file.bytes, error)) return fail(error, EXIT_USAGE);
+  const std::string& stub = stub_file.bytes;
   // The installer looks for its archive only this far into its own file.
   if (stub.size() > zep::SFX_SEARCH_READ)
-    return fail("the stub " + stub_path + " is too large: the archive must start within its first 512 KB", EXIT_USAGE);
+    return fail("the stub " + stub_file.path + " is too large: the archive must start within its first 512 KB",
+                EXIT_USAGE);
   if (!args.script.empty()) {
     std::string script;
     if (!read_whole_file(args.script, script)) return fail("cannot read " + args.script, EXIT_OPEN);
@@ -213,5 +216,5 @@ int run_sfx(const Arguments& args, ConsoleOps& ops) {
     if (!warnings.empty() && args.strict) return fail("no installer written: the script has mistakes", EXIT_USAGE);
     if (!warnings.empty()) SetExitCode(EXIT_WARNING);
   }
-  return write_archive(args, ops, args.output, args.operands, &stub, args.script);
+  return write_archive(args, ops, args.output, args.operands, &stub, args.script, stub_file.is_windows);
 }

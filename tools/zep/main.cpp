@@ -10,7 +10,6 @@
 #include "crypt/key_derivation.h"
 #include "exit_codes.h"
 #include "help_text.h"
-#include "interrupt.h"
 #include "option_table.h"
 #include "platform/charset.h"
 #include "platform/error_state.h"
@@ -63,7 +62,9 @@ int main(int argc, char** argv) {
   if (args.help) return print_text(command_help(*find_command(args.command)));
   build_dbcs_table();
   build_crc_table();
-  catch_interrupts();
+  // Ctrl-C and termination requests set break_state; the long loops then end
+  // the run with exit code 255 through the fatal exit, which removes what is unfinished.
+  os::catch_interrupts(&break_state);
   ConsoleOps ops(args);
   if (!ops.load_password_source()) return EXIT_USAGE;
   int code = EXIT_USAGE;

@@ -4,14 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "interrupt.h"
+#include "interrupt_cleanup.h"
 #include "platform/os.h"
 #include "platform/user_ops.h"
 #include "report.h"
 
 namespace {
-
-void remove_file(void* path) { std::remove(static_cast<std::string*>(path)->c_str()); }
 
 bool copy_stream(std::FILE* from, std::FILE* to) {
   char buffer[1 << 16];
@@ -33,12 +31,12 @@ SpoolFile::SpoolFile() {
                 random[4], random[5]);
   std::error_code ignored;
   path_ = (std::filesystem::temp_directory_path(ignored) / name).string();
-  cleanup_ = add_cleanup(remove_file, &path_);
+  add_unfinished_output(path_);
 }
 
 SpoolFile::~SpoolFile() {
-  remove_file(&path_);
-  remove_cleanup(cleanup_);
+  std::remove(path_.c_str());
+  forget_unfinished_output(path_);
 }
 
 bool SpoolFile::fill_from_stdin(std::string& error) {

@@ -21,7 +21,6 @@ class SpoolFile {
 
  private:
   std::string path_;
-  int cleanup_ = 0;
 };
 
 // The file to read an archive operand from: the operand itself, or for "-"

@@ -1,10 +1,8 @@
 #include "volume_files.h"
 
-#include <cstdio>
-
-#include "platform/dirs.h"
+#include "interrupt_cleanup.h"
+#include "output_target.h"
 #include "platform/error_state.h"
-#include "platform/os.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -17,14 +15,6 @@ bool has_part_number(const std::string& name) {
   size_t digits = dot;
   while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') digits--;
   return digits < dot && digits >= 5 && name.compare(digits - 5, 5, ".part") == 0;
-}
-
-std::string temporary_for(const std::string& name) {
-  uint8_t random[4] = {};
-  os::random_bytes(random, sizeof random);
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%02x%02x%02x%02x.tmp", random[0], random[1], random[2], random[3]);
-  return name + suffix;
 }
 
 }  // namespace
@@ -45,14 +35,10 @@ VolumeFiles::VolumeFiles(const std::string& first_name, bool old_names, bool rep
 bool VolumeFiles::create(const std::string& name) {
   Volume& v = volumes_.back();
   v.name = name;
-  if (file_exists(name.c_str(), nullptr) && !replace_) {
-    std::fprintf(stderr, "zep: %s exists; use -y to replace it\n", name.c_str());
-    SetExitCode(EXIT_CREATE);
-    return false;
-  }
-  v.temporary = temporary_for(name);
+  if (!check_output_target(name, replace_)) return false;
   v.file = std::make_unique<File>();
-  return v.file->create_or_report(v.temporary.c_str(), nullptr);
+  v.temporary = create_temporary_beside(name, *v.file);
+  return !v.temporary.empty();
 }
 
 bool VolumeFiles::create_first() { return create(volumes_[0].name); }
@@ -70,17 +56,11 @@ File& VolumeFiles::open_next_volume() {
 
 bool VolumeFiles::put_in_place() {
   for (Volume& v : volumes_) v.file->close();
-  for (Volume& v : volumes_) {
-    if (file_exists(v.name.c_str(), nullptr)) {
-      clear_file_attributes(v.name.c_str(), nullptr);
-      delete_file(v.name.c_str(), nullptr);
+  for (Volume& v : volumes_)
+    if (!put_output_in_place(v.temporary, v.name, replace_)) {
+      remove_unfinished_outputs();
+      return false;
     }
-    if (os::move_file(v.temporary.c_str(), v.name.c_str())) continue;
-    SetExitCode(EXIT_CREATE);
-    report_create_error(v.name.c_str());
-    for (Volume& rest : volumes_) delete_file(rest.temporary.c_str(), nullptr);
-    return false;
-  }
   return true;
 }
 

@@ -47,7 +47,7 @@ Handle open_path(const std::string& path, u32 access, Disposition disposition, u
     set_last_error(ERR_ACCESS_DENIED);
     return INVALID_HANDLE;
   }
-  bool writes = (access & ACCESS_WRITE) || disposition == CREATE_OR_TRUNCATE;
+  bool writes = (access & ACCESS_WRITE) || disposition != OPEN_ONLY;
   if (exists && !folder && writes && !(st.st_mode & S_IWUSR)) {
     set_last_error(ERR_ACCESS_DENIED);
     return INVALID_HANDLE;
@@ -55,6 +55,7 @@ Handle open_path(const std::string& path, u32 access, Disposition disposition, u
   // A folder is opened for its times, which a read-only descriptor can set.
   int mode = folder ? O_RDONLY : open_mode(access);
   if (disposition == CREATE_OR_TRUNCATE) mode |= O_CREAT | O_TRUNC;
+  if (disposition == CREATE_ONLY_NEW) mode |= O_CREAT | O_EXCL;
   int fd = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
   if (fd < 0) {
     set_error_from_errno(path);

@@ -21,16 +21,7 @@ constexpr u64 UNIX_EPOCH_FILETIME = 116444736000000000ull;
 constexpr u64 TICKS_PER_SECOND = 10000000;
 constexpr i64 DAYS_1601_TO_1970 = 134774;
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-i64 days_from_civil(i64 y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  i64 era = (y >= 0 ? y : y - 399) / 400;
-  unsigned yoe = unsigned(y - era * 400);
-  unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + i64(doe) - 719468;
-}
-
+// A civil date of days since 1970-01-01 (proleptic Gregorian).
 void civil_from_days(i64 z, i64* y, unsigned* m, unsigned* d) {
   z += 719468;
   i64 era = (z >= 0 ? z : z - 146096) / 146097;

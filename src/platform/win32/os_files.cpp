@@ -6,7 +6,7 @@ namespace os {
 namespace {
 
 // Indexed by Disposition.
-constexpr DWORD creation_dispositions[] = {OPEN_EXISTING, CREATE_ALWAYS};
+constexpr DWORD creation_dispositions[] = {OPEN_EXISTING, CREATE_ALWAYS, CREATE_NEW};
 
 DWORD move_method(SeekMethod method) {
   return method == FROM_BEGIN ? FILE_BEGIN : method == FROM_CURRENT ? FILE_CURRENT : FILE_END;

@@ -4,7 +4,8 @@
 
 #include "platform/os.h"
 
-static_assert(os::OPEN_ONLY == 0 && os::CREATE_OR_TRUNCATE == 1, "Disposition indexes a table");
+static_assert(os::OPEN_ONLY == 0 && os::CREATE_OR_TRUNCATE == 1 && os::CREATE_ONLY_NEW == 2,
+              "Disposition indexes a table");
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -2,6 +2,7 @@
 // dialog, and the user operations through which the extraction reaches the
 // dialogs.
 
+#include "platform/error_state.h"
 #include "platform/text.h"
 #include "platform/user_ops.h"
 #include "script/settings.h"
@@ -82,7 +83,12 @@ void open_front_end() {
 
 void run_start(ByteArray& script) {
   script_buffer = &script;
-  DialogBoxParamA(ui.instance, "STARTDLG", nullptr, start_dialog_proc, 0);
+  // No window (no window system, no resources) means nothing was extracted:
+  // never an exit code of success, and no Setup pass.
+  if (DialogBoxParamA(ui.instance, "STARTDLG", nullptr, start_dialog_proc, 0) == -1) {
+    SetExitCode(EXIT_FATAL);
+    error_count++;
+  }
   // The dialog and its viewers' windows are gone; the viewers themselves go
   // in close_front_end, after the Setup pass.
   ui.start_dialog = nullptr;
