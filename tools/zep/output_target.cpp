@@ -12,11 +12,12 @@
 #include "platform/error_state.h"
 #include "platform/file.h"
 #include "platform/os.h"
+#include "report.h"
 
 namespace {
 
 void report(const std::string& message) {
-  std::fprintf(stderr, "zep: error: %s\n", message.c_str());
+  print_error(message);
   SetExitCode(EXIT_CREATE);
 }
 
