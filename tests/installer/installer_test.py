@@ -3,6 +3,7 @@ by the installer stub built natively, and by the Windows stub under Wine."""
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -220,6 +221,23 @@ class Damage(unittest.TestCase):
                 shutil.copy(stub, bare)
                 code, log = TOOLS.run_installer(bare, os.path.join(work, runner.kind), runner.kind == "wine")
                 self.assertEqual(code, 1, log)
+
+    def test_no_window_system_is_never_a_success(self):
+        # A display that is not there: the dialog cannot be made, nothing is
+        # extracted, and the exit code must say so.
+        if not TOOLS.wine_run:
+            self.skipTest("no Wine")
+        work = harness.scratch(self)
+        harness.write(os.path.join(work, "src", "a.txt"), "payload\n")
+        installer = os.path.join(work, "setup.exe")
+        r = TOOLS.run_zep("sfx", "-q", "--stub", TOOLS.wine_stub, "-o", installer, "-C", os.path.join(work, "src"), ".")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        dest = os.path.join(work, "dest")
+        os.makedirs(dest)
+        env = dict(os.environ, DISPLAY=":7999")
+        r = subprocess.run([TOOLS.wine_run, installer, "-s"], cwd=dest, env=env, capture_output=True, timeout=600)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertEqual(os.listdir(dest), [])
 
 
 class Encryption(unittest.TestCase):
