@@ -4,6 +4,7 @@ window driver as a user would, and checks what the user saw (titles,
 controls, texts, the log) and what the run left behind (files, exit code)."""
 
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -54,9 +55,7 @@ class Dialogs(unittest.TestCase):
             harness.write(os.path.join(source, name), data)
         extra = list(options)
         if script is not None:
-            path = os.path.join(self.work, "script.txt")
-            harness.write(path, script)
-            extra += ["--script", path]
+            extra += ["--script", self.script_file(script)]
         installer = TOOLS.make_installer(os.path.join(self.work, "setup.exe"), source, stub or TOOLS.wine_stub,
                                          "-m0", *extra)
         if damage:
@@ -67,6 +66,11 @@ class Dialogs(unittest.TestCase):
             with open(installer, "wb") as f:
                 f.write(data)
         return installer
+
+    def script_file(self, script):
+        path = os.path.join(self.work, "script.txt")
+        harness.write(path, script)
+        return path
 
     def run_steps(self, installer, steps, *args):
         return TOOLS.run_installer(installer, self.dest, True, *args, steps=steps)
@@ -176,6 +180,44 @@ class Dialogs(unittest.TestCase):
                     self.assertEqual(self.content(file), text, (file, log))
                 if name == "cancel":
                     self.assertEqual(sorted(os.listdir(self.dest)), ["a.txt"], log)
+
+    def test_next_volume_prompt(self):
+        # The second of two volumes is not where the first expects it: the user
+        # types its new name, finds it through Browse, or cancels.
+        source = os.path.join(self.work, "src")
+        harness.write(os.path.join(source, "data", "noise.bin"), random.Random(5).randbytes(300_000))
+        harness.write(os.path.join(source, "readme.txt"), "".join("line %d\r\n" % i for i in range(3000)))
+        folder = os.path.join(self.work, "volumes")
+        os.makedirs(folder)
+        r = TOOLS.run_zep("sfx", "-q", "--stub", TOOLS.wine_stub, "--script", self.script_file(SCRIPT), "-m0",
+                          "--volume-size", str(os.path.getsize(TOOLS.wine_stub) + 200_000),
+                          "-o", os.path.join(folder, "setup.exe"), "-C", source, ".")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), ["setup.part1.exe", "setup.part2.zep"])
+        moved = os.path.join(self.work, "disk 2", "renamed.bin")
+        os.makedirs(os.path.dirname(moved))
+        os.rename(os.path.join(folder, "setup.part2.zep"), moved)
+        prompt = ["wait " + TITLE, "press 1", "wait Next volume is required", "dump"]
+        cases = [
+            ("typed", ["set 101 " + harness.wine_path(moved), "press 1", "wait " + TITLE, "gone"], 0),
+            ("browsed", ["press 102", "wait Next volume", "set 1148 " + harness.wine_path(moved), "press 1", "gone",
+                         "wait Next volume is required", "waittext 101 " + harness.wine_path(moved), "press 1",
+                         "wait " + TITLE, "gone"], 0),
+            # A user break: the dialog shows the log until Close, the cut file is gone.
+            ("cancelled", ["press 2", "wait " + TITLE, "waittext 1 Close", "press 1"], EXIT_BREAK),
+        ]
+        for name, answer, code in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.dest, ignore_errors=True)
+                got, log = self.run_steps(os.path.join(folder, "setup.part1.exe"), prompt + answer)
+                self.assertEqual(got, code, log)
+                self.assertEqual(controls(log)[0][101][1],
+                                 harness.wine_path(os.path.join(folder, "setup.part2.zep")), log)
+                if code == 0:
+                    self.assertEqual(harness.differences(harness.snapshot(source), harness.snapshot(self.dest),
+                                                         False), [])
+                else:
+                    self.assertEqual([f for _, _, files in os.walk(self.dest) for f in files], [], log)
 
     def test_damaged_file_leaves_the_log_open_in_the_close_state(self):
         installer = self.installer(files={"a.txt": "new a\n" * 1000, "docs/b.txt": "new b\n"}, damage="a.txt")

@@ -5,7 +5,8 @@
 //
 //   ui_driver STEPS PROGRAM [ARGUMENTS...]
 //
-// Steps, one a line:  wait TITLE | dump | text ID | set ID TEXT | press ID |
+// Steps, one a line:  wait TITLE | dump | windows (dump all the program's
+// windows) | text ID | set ID TEXT | press ID |
 // waittext ID TEXT | progress ID | gone | sleep MS | watch (report every
 // window the program shows until it ends) | auto (press Install or Close in the
 // start dialog, No in the replace prompt, Cancel everywhere else, until the
@@ -13,6 +14,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -170,6 +172,8 @@ void run_step(char* line) {
     printf("found %s\n", argument);
   } else if (strcmp(line, "dump") == 0) {
     dump(current);
+  } else if (strcmp(line, "windows") == 0) {
+    EnumWindows(dump_ours, 0);
   } else if (strcmp(line, "text") == 0) {
     char text[65536];
     control_text(GetDlgItem(current, atoi(argument)), text, sizeof text);
