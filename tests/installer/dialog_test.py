@@ -3,6 +3,7 @@ builds an installer with zep sfx, drives its windows through the cross-built
 window driver as a user would, and checks what the user saw (titles,
 controls, texts, the log) and what the run left behind (files, exit code)."""
 
+import getpass
 import os
 import random
 import shutil
@@ -35,6 +36,12 @@ def controls(log):
             text, enabled, visible = rest.rsplit("|", 2)
             dumps[-1][int(ident)] = (kind, text, enabled == "1", visible == "1")
     return dumps
+
+
+def texts_read(log, ident):
+    """What the driver's "text" steps read from control ident, in order."""
+    prefix = "text %d=" % ident
+    return [line[len(prefix):] for line in log.splitlines() if line.startswith(prefix)]
 
 
 def window_sizes(log):
@@ -218,6 +225,32 @@ class Dialogs(unittest.TestCase):
                                                          False), [])
                 else:
                     self.assertEqual([f for _, _, files in os.walk(self.dest) for f in files], [], log)
+
+    def test_browse_for_the_destination(self):
+        # The folder browser starts on the Desktop; a folder chosen below it
+        # becomes the destination, and Install extracts there.
+        desktop = harness.wine_desktop(TOOLS.wine_run)
+        name = "zep browse %d" % os.getpid()
+        os.makedirs(os.path.join(desktop, name))
+        self.addCleanup(harness.remove_tree, os.path.join(desktop, name))
+        desktop_path = "C:\\users\\%s\\Desktop" % getpass.getuser()
+        browse = ["wait " + TITLE, "press 102", "wait Browse for Folder", "dump"]
+        back = ["gone", "wait " + TITLE, "text 101"]
+        cases = [
+            ("cancel", ["press 2"] + back + ["press 2"], EXIT_BREAK, harness.wine_path(self.dest)),
+            ("the pre-selected folder", ["press 1"] + back + ["press 2"], EXIT_BREAK, desktop_path),
+            ("a folder chosen", ["choose 14145 " + name, "press 1"] + back + ["press 1", "gone"], 0,
+             desktop_path + "\\" + name),
+        ]
+        installer = self.installer()
+        for case, steps, code, destination in cases:
+            with self.subTest(case):
+                got, log = self.run_steps(installer, browse + steps)
+                self.assertEqual(got, code, log)
+                self.assertIn("Select destination folder", controls(log)[0][14146][1], log)
+                self.assertEqual(texts_read(log, 101), [destination], log)
+                self.assertEqual(os.listdir(self.dest), [], log)
+        self.assertEqual(harness.read_text(os.path.join(desktop, name, "docs", "b.txt")), "new b\n")
 
     def test_damaged_file_leaves_the_log_open_in_the_close_state(self):
         installer = self.installer(files={"a.txt": "new a\n" * 1000, "docs/b.txt": "new b\n"}, damage="a.txt")

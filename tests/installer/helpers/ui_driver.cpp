@@ -7,7 +7,8 @@
 //
 // Steps, one a line:  wait TITLE | dump | windows (dump all the program's
 // windows) | text ID | set ID TEXT | press ID |
-// waittext ID TEXT | progress ID | gone | sleep MS | watch (report every
+// waittext ID TEXT | choose ID TEXT (in tree view ID, open the selected item
+// and select its child of that text) | progress ID | gone | sleep MS | watch (report every
 // window the program shows until it ends) | auto (press Install or Close in the
 // start dialog, No in the replace prompt, Cancel everywhere else, until the
 // program ends: the answers of the front end that had no dialogs).
@@ -125,6 +126,48 @@ bool is_start_dialog(HWND window) {
   return lstrcmpiA(class_name, "msctls_progress32") == 0;
 }
 
+// The text of a tree-view item: the control keeps it in its own process, so
+// the request and the answer travel through memory there.
+void tree_item_text(HWND tree, HTREEITEM item, char* out, int size) {
+  out[0] = 0;
+  struct Request {
+    TVITEMA item;
+    char text[512];
+  } request = {};
+  auto* remote = static_cast<Request*>(
+      VirtualAllocEx(child.hProcess, nullptr, sizeof request, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (!remote) return;
+  request.item.mask = TVIF_TEXT;
+  request.item.hItem = item;
+  request.item.pszText = remote->text;
+  request.item.cchTextMax = sizeof request.text;
+  DWORD_PTR result = 0;
+  if (WriteProcessMemory(child.hProcess, remote, &request, sizeof request, nullptr) &&
+      SendMessageTimeoutA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result) &&
+      result && ReadProcessMemory(child.hProcess, remote->text, out, size, nullptr))
+    out[size - 1] = 0;
+  VirtualFreeEx(child.hProcess, remote, 0, MEM_RELEASE);
+}
+
+LRESULT tree_message(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(tree, message, wparam, lparam, SMTO_ABORTIFHUNG, 5000, &result);
+  return LRESULT(result);
+}
+
+// Opens the tree's selected item and selects its child of that text.
+bool choose_tree_child(HWND tree, const char* text) {
+  auto selected = reinterpret_cast<HTREEITEM>(tree_message(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  tree_message(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(selected));
+  auto item = reinterpret_cast<HTREEITEM>(tree_message(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(selected)));
+  for (; item; item = reinterpret_cast<HTREEITEM>(tree_message(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
+    char name[512];
+    tree_item_text(tree, item, name, sizeof name);
+    if (strcmp(name, text) == 0) return tree_message(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item)) != 0;
+  }
+  return false;
+}
+
 BOOL CALLBACK answer_window(HWND window, LPARAM) {
   if (!is_ours(window) || !IsWindowEnabled(window)) return TRUE;
   if (is_start_dialog(window)) {
@@ -186,6 +229,12 @@ void run_step(char* line) {
     DWORD_PTR result;
     SendMessageTimeoutA(GetDlgItem(current, atoi(argument)), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
                         SMTO_ABORTIFHUNG, 5000, &result);
+  } else if (strcmp(line, "choose") == 0) {
+    char* text = strchr(argument, ' ');
+    text = text ? text + 1 : const_cast<char*>("");
+    HWND tree = GetDlgItem(current, atoi(argument));
+    wait_for(argument, [&] { return choose_tree_child(tree, text); });
+    printf("chose %s\n", text);
   } else if (strcmp(line, "press") == 0) {
     press(current, atoi(argument));
   } else if (strcmp(line, "waittext") == 0) {
