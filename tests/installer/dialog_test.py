@@ -3,6 +3,7 @@ builds an installer with zep sfx, drives its windows through the cross-built
 window driver as a user would, and checks what the user saw (titles,
 controls, texts, the log) and what the run left behind (files, exit code)."""
 
+import collections
 import getpass
 import os
 import random
@@ -42,6 +43,53 @@ def texts_read(log, ident):
     """What the driver's "text" steps read from control ident, in order."""
     prefix = "text %d=" % ident
     return [line[len(prefix):] for line in log.splitlines() if line.startswith(prefix)]
+
+
+Box = collections.namedtuple("Box", "ident kind style left top right bottom text_width text_height visible")
+SS_TYPE, SS_ETCHEDHORZ, SS_ELLIPSES = 0x1F, 0x10, 0xC000
+TEXT_STATICS = (0x0, 0x1, 0x2, 0xC)  # left, centred, right, left without wrapping
+BS_TYPE, BS_GROUPBOX = 0xF, 0x7
+
+
+def geometries(log):
+    """What each "geometry" step measured: (client width, client height, DPI, {id: Box})."""
+    found = []
+    for line in log.splitlines():
+        if line.startswith("client "):
+            found.append(tuple(int(v) for v in line[len("client "):].split("|")) + ({},))
+        elif line.startswith("box ") and found:
+            ident, kind, style, *numbers = line[len("box "):].split("|")
+            box = Box(int(ident), kind, int(style, 16), *(int(v) for v in numbers[:6]), numbers[6] == "1")
+            found[-1][3][box.ident if box.ident > 0 else -len(found[-1][3]) - 1] = box
+    return found
+
+
+def is_frame(box):
+    """A group box or an etched line: drawn around or across other controls."""
+    return (box.kind == "Button" and box.style & BS_TYPE == BS_GROUPBOX) or \
+        (box.kind == "Static" and box.style & SS_TYPE == SS_ETCHEDHORZ)
+
+
+def layout_faults(width, height, boxes):
+    """Controls outside the client area, overlapping, or too small for their text."""
+    faults = []
+    shown = [b for b in boxes.values() if b.visible and not is_frame(b)]
+    for b in shown:
+        if b.left < 0 or b.top < 0 or b.right > width or b.bottom > height:
+            faults.append("outside: %s" % (b,))
+        room_w, room_h = b.right - b.left, b.bottom - b.top
+        if b.kind == "Static" and b.style & SS_TYPE in TEXT_STATICS and not b.style & SS_ELLIPSES:
+            lines = max(1, room_h // max(1, b.text_height))
+            if b.text_width > room_w * lines or b.text_height > room_h:
+                faults.append("text cut: %s" % (b,))
+        elif b.kind == "Button" and (b.text_width + 4 > room_w or b.text_height > room_h):
+            faults.append("text cut: %s" % (b,))
+    # Controls that touch in the template may share a pixel once rounded.
+    for i, a in enumerate(shown):
+        for b in shown[i + 1:]:
+            if a.left + 1 < b.right and b.left + 1 < a.right and a.top + 1 < b.bottom and b.top + 1 < a.bottom:
+                faults.append("overlap: %s and %s" % (a, b))
+    return faults
 
 
 def window_sizes(log):
@@ -251,6 +299,34 @@ class Dialogs(unittest.TestCase):
                 self.assertEqual(texts_read(log, 101), [destination], log)
                 self.assertEqual(os.listdir(self.dest), [], log)
         self.assertEqual(harness.read_text(os.path.join(desktop, name, "docs", "b.txt")), "new b\n")
+
+    def test_layout_at_every_scale(self):
+        # Its own prefix, whose DPI the test changes: 100, 150 and 200 %.
+        os.environ["ZEP_WINEPREFIX"] = harness.wine_prefix(TOOLS.wine_run) + "-dpi"
+        self.addCleanup(os.environ.pop, "ZEP_WINEPREFIX", None)
+        script = SCRIPT + "License=Terms of use\n{\nYou agree.\n}\n"
+        installer = self.installer(script)
+        steps = ["wait Terms of use", "geometry", "press 1", "wait " + TITLE, "geometry", "press 1",
+                 "wait Confirm file replace", "geometry", "press 109"]
+        # The side picture fills the column beside the text: (picture, the controls that span that height).
+        columns = [(102, 101, 101), (105, 103, 104), None]
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                set_dpi = [TOOLS.wine_run, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                           "REG_DWORD", "/d", str(dpi), "/f"]
+                self.assertEqual(subprocess.run(set_dpi, capture_output=True, timeout=300).returncode, 0)
+                shutil.rmtree(self.dest, ignore_errors=True)
+                harness.write(os.path.join(self.dest, "a.txt"), "old a\n")
+                code, log = self.run_steps(installer, steps)
+                self.assertEqual(code, 0, log)
+                measured = geometries(log)
+                self.assertEqual([m[2] for m in measured], [dpi] * 3, log)
+                for (width, height, _, boxes), column in zip(measured, columns):
+                    self.assertEqual(layout_faults(width, height, boxes), [], log)
+                    if column:
+                        picture, top, bottom = (boxes[i] for i in column)
+                        self.assertLessEqual(abs(picture.top - top.top), 2, log)
+                        self.assertLessEqual(abs(picture.bottom - bottom.bottom), 3, log)
 
     def test_damaged_file_leaves_the_log_open_in_the_close_state(self):
         installer = self.installer(files={"a.txt": "new a\n" * 1000, "docs/b.txt": "new b\n"}, damage="a.txt")

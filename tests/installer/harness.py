@@ -57,11 +57,15 @@ class Tools:
         return result.returncode, log
 
 
+def wine_prefix(wine_run):
+    """The prefix that wine_run uses."""
+    return os.environ.get("ZEP_WINEPREFIX") or os.path.join(os.path.dirname(os.path.dirname(
+        os.path.abspath(wine_run))), "build", "wineprefix")
+
+
 def wine_desktop(wine_run):
     """The host folder of the Desktop in the prefix that wine_run uses."""
-    prefix = os.environ.get("ZEP_WINEPREFIX") or os.path.join(os.path.dirname(os.path.dirname(
-        os.path.abspath(wine_run))), "build", "wineprefix")
-    return os.path.join(prefix, "drive_c", "users", getpass.getuser(), "Desktop")
+    return os.path.join(wine_prefix(wine_run), "drive_c", "users", getpass.getuser(), "Desktop")
 
 
 def wine_path(path):

@@ -27,8 +27,7 @@ class LicenseScriptDialog : public ScriptDialog {
 };
 
 void init_license_dialog(HWND dialog) {
-  if (ui.picture)
-    SendDlgItemMessageA(dialog, IDC_LICENSE_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(ui.picture));
+  show_side_picture(dialog, IDC_LICENSE_PICTURE);
   // Rich-edit requests; the template's plain edit control ignores them.
   SendDlgItemMessageA(dialog, IDC_LICENSE_TEXT, EM_EXLIMITTEXT, 0, 65536);
   SendDlgItemMessageA(dialog, IDC_LICENSE_TEXT, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));

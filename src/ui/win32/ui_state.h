@@ -30,6 +30,10 @@ INT_PTR CALLBACK start_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPA
 // LICENSEDLG: 1 accepted, anything else declined.
 INT_PTR run_license_dialog(HWND owner);
 
+// Puts the side picture, when there is one, into the picture control id,
+// fitted to the control's box.
+void show_side_picture(HWND dialog, int id);
+
 // Processes one pending message of the thread, if there is one.
 void pump_window_message();
 // Text of a string-table entry in an owned message box with the error caption.

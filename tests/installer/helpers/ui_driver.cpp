@@ -6,7 +6,8 @@
 //   ui_driver STEPS PROGRAM [ARGUMENTS...]
 //
 // Steps, one a line:  wait TITLE | dump | windows (dump all the program's
-// windows) | text ID | set ID TEXT | press ID |
+// windows) | geometry (the client area, and each control's place, style and
+// text extent) | text ID | set ID TEXT | press ID |
 // waittext ID TEXT | choose ID TEXT (in tree view ID, open the selected item
 // and select its child of that text) | progress ID | gone | sleep MS | watch (report every
 // window the program shows until it ends) | auto (press Install or Close in the
@@ -95,6 +96,55 @@ void dump(HWND window) {
 BOOL CALLBACK dump_ours(HWND window, LPARAM) {
   if (is_ours(window)) dump(window);
   return TRUE;
+}
+
+// The room a text takes as one line in the installer's dialog font (every
+// template asks for 8-point MS Sans Serif, which the dialog manager sizes for
+// the screen's DPI); the ampersand that marks an access key takes none.
+SIZE text_extent(const char* text) {
+  char shown[1024];
+  int length = 0;
+  for (const char* p = text; *p && length < int(sizeof shown) - 1; p++) {
+    if (*p == '&' && *++p == 0) break;
+    shown[length++] = *p;
+  }
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size = {0, 0};
+  GetTextExtentPoint32A(dc, shown, length, &size);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return size;
+}
+
+// Where a control of the current window lies in its client area, its style,
+// and its text's extent.
+BOOL CALLBACK measure_control(HWND control, LPARAM) {
+  if (GetParent(control) != current) return TRUE;
+  char class_name[64], text[1024];
+  GetClassNameA(control, class_name, sizeof class_name);
+  control_text(control, text, sizeof text);
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, current, reinterpret_cast<POINT*>(&r), 2);
+  SIZE extent = text_extent(text);
+  printf("box %d|%s|%lx|%ld|%ld|%ld|%ld|%ld|%ld|%d\n", GetDlgCtrlID(control), class_name,
+         static_cast<unsigned long>(GetWindowLongA(control, GWL_STYLE)), r.left, r.top, r.right, r.bottom, extent.cx,
+         extent.cy, IsWindowVisible(control) ? 1 : 0);
+  return TRUE;
+}
+
+void measure(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  HDC screen = GetDC(nullptr);
+  printf("client %ld|%ld|%d\n", client.right, client.bottom, GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  EnumChildWindows(window, measure_control, 0);
 }
 
 bool child_ended(DWORD wait_ms) { return WaitForSingleObject(child.hProcess, wait_ms) == WAIT_OBJECT_0; }
@@ -215,6 +265,8 @@ void run_step(char* line) {
     printf("found %s\n", argument);
   } else if (strcmp(line, "dump") == 0) {
     dump(current);
+  } else if (strcmp(line, "geometry") == 0) {
+    measure(current);
   } else if (strcmp(line, "windows") == 0) {
     EnumWindows(dump_ours, 0);
   } else if (strcmp(line, "text") == 0) {
@@ -272,6 +324,8 @@ int main(int argc, char** argv) {
   // The program's name and arguments as the wide command line has them (the
   // tests' folders may hold characters outside the code page); quoted only
   // where needed, since the installer reads its switches outside quotes.
+  // Coordinates as the screen has them, whatever the system's scale.
+  SetProcessDPIAware();
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   static wchar_t command[32768];
