@@ -236,10 +236,10 @@ class Dialogs(unittest.TestCase):
                 if name == "cancel":
                     self.assertEqual(sorted(os.listdir(self.dest)), ["a.txt"], log)
 
-    def test_next_volume_prompt(self):
-        # The second of two volumes is not where the first expects it: the user
-        # types its new name, finds it through Browse, or cancels.
-        source = os.path.join(self.work, "src")
+    def split_installer(self):
+        """A two-volume installer whose second volume was moved away and renamed:
+        (the first volume, the name it expects, where the second one is, the source)."""
+        source = os.path.join(self.work, "split")
         harness.write(os.path.join(source, "data", "noise.bin"), random.Random(5).randbytes(300_000))
         harness.write(os.path.join(source, "readme.txt"), "".join("line %d\r\n" % i for i in range(3000)))
         folder = os.path.join(self.work, "volumes")
@@ -252,6 +252,12 @@ class Dialogs(unittest.TestCase):
         moved = os.path.join(self.work, "disk 2", "renamed.bin")
         os.makedirs(os.path.dirname(moved))
         os.rename(os.path.join(folder, "setup.part2.zep"), moved)
+        return os.path.join(folder, "setup.part1.exe"), os.path.join(folder, "setup.part2.zep"), moved, source
+
+    def test_next_volume_prompt(self):
+        # The second of two volumes is not where the first expects it: the user
+        # types its new name, finds it through Browse, or cancels.
+        first, expected, moved, source = self.split_installer()
         prompt = ["wait " + TITLE, "press 1", "wait Next volume is required", "dump"]
         cases = [
             ("typed", ["set 101 " + harness.wine_path(moved), "press 1", "wait " + TITLE, "gone"], 0),
@@ -264,10 +270,9 @@ class Dialogs(unittest.TestCase):
         for name, answer, code in cases:
             with self.subTest(name):
                 shutil.rmtree(self.dest, ignore_errors=True)
-                got, log = self.run_steps(os.path.join(folder, "setup.part1.exe"), prompt + answer)
+                got, log = self.run_steps(first, prompt + answer)
                 self.assertEqual(got, code, log)
-                self.assertEqual(controls(log)[0][101][1],
-                                 harness.wine_path(os.path.join(folder, "setup.part2.zep")), log)
+                self.assertEqual(controls(log)[0][101][1], harness.wine_path(expected), log)
                 if code == 0:
                     self.assertEqual(harness.differences(harness.snapshot(source), harness.snapshot(self.dest),
                                                          False), [])
@@ -305,11 +310,18 @@ class Dialogs(unittest.TestCase):
         os.environ["ZEP_WINEPREFIX"] = harness.wine_prefix(TOOLS.wine_run) + "-dpi"
         self.addCleanup(os.environ.pop, "ZEP_WINEPREFIX", None)
         script = SCRIPT + "License=Terms of use\n{\nYou agree.\n}\n"
-        installer = self.installer(script)
+        secret = os.path.join(self.work, "password.txt")
+        harness.write(secret, "right\n")
+        installer = self.installer(script, options=["--password-file", secret])
         steps = ["wait Terms of use", "geometry", "press 1", "wait " + TITLE, "geometry", "press 1",
-                 "wait Confirm file replace", "geometry", "press 109"]
+                 "wait Enter password", "geometry", "set 101 right", "press 1",
+                 "wait Confirm file replace", "geometry", "press 110", "wait Rename", "geometry", "press 2",
+                 "wait Confirm file replace", "press 109"]
+        first, _, moved, _ = self.split_installer()
+        volume_steps = ["wait " + TITLE, "press 1", "wait Next volume is required", "geometry",
+                        "set 101 " + harness.wine_path(moved), "press 1"]
         # The side picture fills the column beside the text: (picture, the controls that span that height).
-        columns = [(102, 101, 101), (105, 103, 104), None]
+        columns = [(102, 101, 101), (105, 103, 104), None, None, None]
         for dpi in (96, 144, 192):
             with self.subTest(dpi=dpi):
                 set_dpi = [TOOLS.wine_run, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
@@ -319,10 +331,13 @@ class Dialogs(unittest.TestCase):
                 harness.write(os.path.join(self.dest, "a.txt"), "old a\n")
                 code, log = self.run_steps(installer, steps)
                 self.assertEqual(code, 0, log)
-                measured = geometries(log)
-                self.assertEqual([m[2] for m in measured], [dpi] * 3, log)
-                for (width, height, _, boxes), column in zip(measured, columns):
-                    self.assertEqual(layout_faults(width, height, boxes), [], log)
+                shutil.rmtree(self.dest)
+                code, volume_log = self.run_steps(first, volume_steps)
+                self.assertEqual(code, 0, volume_log)
+                measured = geometries(log) + geometries(volume_log)
+                self.assertEqual([m[2] for m in measured], [dpi] * (len(columns) + 1), log + volume_log)
+                for (width, height, _, boxes), column in zip(measured, columns + [None]):
+                    self.assertEqual(layout_faults(width, height, boxes), [], log + volume_log)
                     if column:
                         picture, top, bottom = (boxes[i] for i in column)
                         self.assertLessEqual(abs(picture.top - top.top), 2, log)
