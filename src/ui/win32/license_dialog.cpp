@@ -27,7 +27,9 @@ class LicenseScriptDialog : public ScriptDialog {
 };
 
 void init_license_dialog(HWND dialog) {
-  show_side_picture(dialog, IDC_LICENSE_PICTURE);
+  // Fitted to this box already by the start dialog, which has one of the same size.
+  if (ui.picture)
+    SendDlgItemMessageA(dialog, IDC_LICENSE_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(ui.picture));
   // Rich-edit requests; the template's plain edit control ignores them.
   SendDlgItemMessageA(dialog, IDC_LICENSE_TEXT, EM_EXLIMITTEXT, 0, 65536);
   SendDlgItemMessageA(dialog, IDC_LICENSE_TEXT, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));

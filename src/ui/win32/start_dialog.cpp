@@ -119,7 +119,9 @@ void show_default_text() {
 bool init_start_dialog(HWND dialog) {
   ui.start_dialog = dialog;
   if (ui.icon) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ui.icon));
-  show_side_picture(dialog, IDC_PICTURE);
+  fit_side_picture(control(IDC_PICTURE));
+  if (ui.picture)
+    SendDlgItemMessageA(dialog, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(ui.picture));
   replace_text_pane(dialog);
   char folder[NAME_SIZE];
   if (os::current_directory(folder, NAME_SIZE)) SetDlgItemTextA(dialog, IDC_DESTINATION, folder);

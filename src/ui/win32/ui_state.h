@@ -30,9 +30,8 @@ INT_PTR CALLBACK start_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPA
 // LICENSEDLG: 1 accepted, anything else declined.
 INT_PTR run_license_dialog(HWND owner);
 
-// Puts the side picture, when there is one, into the picture control id,
-// fitted to the control's box.
-void show_side_picture(HWND dialog, int id);
+// Fits the side picture, when there is one, to the picture control box.
+void fit_side_picture(HWND box);
 
 // Processes one pending message of the thread, if there is one.
 void pump_window_message();

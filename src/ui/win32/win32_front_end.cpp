@@ -68,8 +68,7 @@ void pump_window_message() {
 
 // The picture is drawn for its box at 96 DPI; at other scales, and under a
 // translation's size factors, it is fitted to the box, keeping its shape.
-void show_side_picture(HWND dialog, int id) {
-  HWND box = GetDlgItem(dialog, id);
+void fit_side_picture(HWND box) {
   RECT area;
   BITMAP size;
   if (!ui.picture || !GetClientRect(box, &area) || !GetObjectA(ui.picture, sizeof size, &size)) return;
@@ -79,11 +78,9 @@ void show_side_picture(HWND dialog, int id) {
     width = area.right;
     height = size.bmHeight * width / size.bmWidth;
   }
-  if (width > 0 && height > 0 && (width != size.bmWidth || height != size.bmHeight)) {
-    HANDLE fitted = CopyImage(ui.picture, IMAGE_BITMAP, width, height, LR_COPYDELETEORG);
-    if (fitted) ui.picture = static_cast<HBITMAP>(fitted);
-  }
-  SendMessageA(box, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(ui.picture));
+  if (width <= 0 || height <= 0 || (width == size.bmWidth && height == size.bmHeight)) return;
+  HANDLE fitted = CopyImage(ui.picture, IMAGE_BITMAP, width, height, LR_COPYDELETEORG);
+  if (fitted) ui.picture = static_cast<HBITMAP>(fitted);
 }
 
 int message_box(HWND owner, const char* text, UINT flags) {
