@@ -81,6 +81,9 @@ i32 DataPipeline::read_packed(u8* buffer, u32 count) {
     packed_left_ -= result;
     if (packed_left_ == 0 && continues_in_next_volume_) {
       if (!continue_in_next_volume()) {
+        // Cancel in the next-volume prompt: the cut file is the user's stop,
+        // not damage to judge by its CRC.
+        end_if_stopped();
         next_volume_missing_ = true;
         return -1;
       }

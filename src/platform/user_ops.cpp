@@ -92,9 +92,12 @@ void keep_responsive() {
     start_tick = os::tick_count();
   }
   if (os::tick_count() - start_tick < 100) return;
-  if (break_state != 0) {
-    SetExitCode(EXIT_USER_BREAK);
-    FatalExit(EXIT_USER_BREAK);
-  }
+  end_if_stopped();
   current_ops->pump_one_message();
+}
+
+void end_if_stopped() {
+  if (break_state == 0) return;
+  SetExitCode(EXIT_USER_BREAK);
+  FatalExit(EXIT_USER_BREAK);
 }

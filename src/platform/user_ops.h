@@ -72,3 +72,6 @@ void finish_after_fatal();
 // program with the user-break code once a stop was requested, and otherwise
 // lets one window message through.
 void keep_responsive();
+// Ends the program with the user-break code when a stop was requested (the
+// unfinished output is deleted); returns otherwise.
+void end_if_stopped();

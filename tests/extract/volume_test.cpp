@@ -287,4 +287,26 @@ TEST(ExtractionVolumesDeathTest, NextVolumeThatIsNoArchiveEndsTheRun) {
       testing::ExitedWithCode(EXIT_FATAL), "");
 }
 
+// Cancel in the installer's next-volume prompt requests a stop: the run ends
+// with the user-break code at once, and the cut file is deleted rather than
+// judged as damage.
+TEST(ExtractionVolumesDeathTest, CancelInThePromptEndsTheRunAsAUserBreak) {
+  struct CancellingOps : TestOps {
+    int ask_next_volume(char*) override {
+      break_state = 1;
+      return 0;
+    }
+  };
+  TempDir dir;
+  SplitEntry entry{"big.bin", random_bytes(150000, 5)};
+  write_bytes(dir / "setup.exe", with_stub(split_into_volumes(entry, {100000}, 0)[0]));
+  EXPECT_EXIT(
+      {
+        CancellingOps ops;
+        extract_from(dir / "out/", dir / "setup.exe");
+      },
+      testing::ExitedWithCode(EXIT_USER_BREAK), "");
+  EXPECT_FALSE(path_exists(dir / "out/big.bin"));
+}
+
 }  // namespace

@@ -3,7 +3,10 @@ builds an installer with zep sfx, drives its windows through the cross-built
 window driver as a user would, and checks what the user saw (titles,
 controls, texts, the log) and what the run left behind (files, exit code)."""
 
+import collections
+import getpass
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -36,6 +39,59 @@ def controls(log):
     return dumps
 
 
+def texts_read(log, ident):
+    """What the driver's "text" steps read from control ident, in order."""
+    prefix = "text %d=" % ident
+    return [line[len(prefix):] for line in log.splitlines() if line.startswith(prefix)]
+
+
+Box = collections.namedtuple("Box", "ident kind style left top right bottom text_width text_height visible")
+SS_TYPE, SS_ETCHEDHORZ, SS_ELLIPSES = 0x1F, 0x10, 0xC000
+TEXT_STATICS = (0x0, 0x1, 0x2, 0xC)  # left, centred, right, left without wrapping
+BS_TYPE, BS_GROUPBOX = 0xF, 0x7
+
+
+def geometries(log):
+    """What each "geometry" step measured: (client width, client height, DPI, {id: Box})."""
+    found = []
+    for line in log.splitlines():
+        if line.startswith("client "):
+            found.append(tuple(int(v) for v in line[len("client "):].split("|")) + ({},))
+        elif line.startswith("box ") and found:
+            ident, kind, style, *numbers = line[len("box "):].split("|")
+            box = Box(int(ident), kind, int(style, 16), *(int(v) for v in numbers[:6]), numbers[6] == "1")
+            found[-1][3][box.ident if box.ident > 0 else -len(found[-1][3]) - 1] = box
+    return found
+
+
+def is_frame(box):
+    """A group box or an etched line: drawn around or across other controls."""
+    return (box.kind == "Button" and box.style & BS_TYPE == BS_GROUPBOX) or \
+        (box.kind == "Static" and box.style & SS_TYPE == SS_ETCHEDHORZ)
+
+
+def layout_faults(width, height, boxes):
+    """Controls outside the client area, overlapping, or too small for their text."""
+    faults = []
+    shown = [b for b in boxes.values() if b.visible and not is_frame(b)]
+    for b in shown:
+        if b.left < 0 or b.top < 0 or b.right > width or b.bottom > height:
+            faults.append("outside: %s" % (b,))
+        room_w, room_h = b.right - b.left, b.bottom - b.top
+        if b.kind == "Static" and b.style & SS_TYPE in TEXT_STATICS and not b.style & SS_ELLIPSES:
+            lines = max(1, room_h // max(1, b.text_height))
+            if b.text_width > room_w * lines or b.text_height > room_h:
+                faults.append("text cut: %s" % (b,))
+        elif b.kind == "Button" and (b.text_width + 4 > room_w or b.text_height > room_h):
+            faults.append("text cut: %s" % (b,))
+    # Controls that touch in the template may share a pixel once rounded.
+    for i, a in enumerate(shown):
+        for b in shown[i + 1:]:
+            if a.left + 1 < b.right and b.left + 1 < a.right and a.top + 1 < b.bottom and b.top + 1 < a.bottom:
+                faults.append("overlap: %s and %s" % (a, b))
+    return faults
+
+
 def window_sizes(log):
     return [tuple(int(v) for v in line.rsplit("|", 2)[1:]) for line in log.splitlines() if line.startswith("window ")]
 
@@ -54,9 +110,7 @@ class Dialogs(unittest.TestCase):
             harness.write(os.path.join(source, name), data)
         extra = list(options)
         if script is not None:
-            path = os.path.join(self.work, "script.txt")
-            harness.write(path, script)
-            extra += ["--script", path]
+            extra += ["--script", self.script_file(script)]
         installer = TOOLS.make_installer(os.path.join(self.work, "setup.exe"), source, stub or TOOLS.wine_stub,
                                          "-m0", *extra)
         if damage:
@@ -67,6 +121,11 @@ class Dialogs(unittest.TestCase):
             with open(installer, "wb") as f:
                 f.write(data)
         return installer
+
+    def script_file(self, script):
+        path = os.path.join(self.work, "script.txt")
+        harness.write(path, script)
+        return path
 
     def run_steps(self, installer, steps, *args):
         return TOOLS.run_installer(installer, self.dest, True, *args, steps=steps)
@@ -176,6 +235,113 @@ class Dialogs(unittest.TestCase):
                     self.assertEqual(self.content(file), text, (file, log))
                 if name == "cancel":
                     self.assertEqual(sorted(os.listdir(self.dest)), ["a.txt"], log)
+
+    def split_installer(self):
+        """A two-volume installer whose second volume was moved away and renamed:
+        (the first volume, the name it expects, where the second one is, the source)."""
+        source = os.path.join(self.work, "split")
+        harness.write(os.path.join(source, "data", "noise.bin"), random.Random(5).randbytes(300_000))
+        harness.write(os.path.join(source, "readme.txt"), "".join("line %d\r\n" % i for i in range(3000)))
+        folder = os.path.join(self.work, "volumes")
+        os.makedirs(folder)
+        r = TOOLS.run_zep("sfx", "-q", "--stub", TOOLS.wine_stub, "--script", self.script_file(SCRIPT), "-m0",
+                          "--volume-size", str(os.path.getsize(TOOLS.wine_stub) + 200_000),
+                          "-o", os.path.join(folder, "setup.exe"), "-C", source, ".")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), ["setup.part1.exe", "setup.part2.zep"])
+        moved = os.path.join(self.work, "disk 2", "renamed.bin")
+        os.makedirs(os.path.dirname(moved))
+        os.rename(os.path.join(folder, "setup.part2.zep"), moved)
+        return os.path.join(folder, "setup.part1.exe"), os.path.join(folder, "setup.part2.zep"), moved, source
+
+    def test_next_volume_prompt(self):
+        # The second of two volumes is not where the first expects it: the user
+        # types its new name, finds it through Browse, or cancels.
+        first, expected, moved, source = self.split_installer()
+        prompt = ["wait " + TITLE, "press 1", "wait Next volume is required", "dump"]
+        cases = [
+            ("typed", ["set 101 " + harness.wine_path(moved), "press 1", "wait " + TITLE, "gone"], 0),
+            ("browsed", ["press 102", "wait Next volume", "set 1148 " + harness.wine_path(moved), "press 1", "gone",
+                         "wait Next volume is required", "waittext 101 " + harness.wine_path(moved), "press 1",
+                         "wait " + TITLE, "gone"], 0),
+            # A user break: the dialog shows the log until Close, the cut file is gone.
+            ("cancelled", ["press 2", "wait " + TITLE, "waittext 1 Close", "press 1"], EXIT_BREAK),
+        ]
+        for name, answer, code in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.dest, ignore_errors=True)
+                got, log = self.run_steps(first, prompt + answer)
+                self.assertEqual(got, code, log)
+                self.assertEqual(controls(log)[0][101][1], harness.wine_path(expected), log)
+                if code == 0:
+                    self.assertEqual(harness.differences(harness.snapshot(source), harness.snapshot(self.dest),
+                                                         False), [])
+                else:
+                    self.assertEqual([f for _, _, files in os.walk(self.dest) for f in files], [], log)
+
+    def test_browse_for_the_destination(self):
+        # The folder browser starts on the Desktop; a folder chosen below it
+        # becomes the destination, and Install extracts there.
+        desktop = harness.wine_desktop(TOOLS.wine_run)
+        name = "zep browse %d" % os.getpid()
+        os.makedirs(os.path.join(desktop, name))
+        self.addCleanup(harness.remove_tree, os.path.join(desktop, name))
+        desktop_path = "C:\\users\\%s\\Desktop" % getpass.getuser()
+        browse = ["wait " + TITLE, "press 102", "wait Browse for Folder", "dump"]
+        back = ["gone", "wait " + TITLE, "text 101"]
+        cases = [
+            ("cancel", ["press 2"] + back + ["press 2"], EXIT_BREAK, harness.wine_path(self.dest)),
+            ("the pre-selected folder", ["press 1"] + back + ["press 2"], EXIT_BREAK, desktop_path),
+            ("a folder chosen", ["choose 14145 " + name, "press 1"] + back + ["press 1", "gone"], 0,
+             desktop_path + "\\" + name),
+        ]
+        installer = self.installer()
+        for case, steps, code, destination in cases:
+            with self.subTest(case):
+                got, log = self.run_steps(installer, browse + steps)
+                self.assertEqual(got, code, log)
+                self.assertIn("Select destination folder", controls(log)[0][14146][1], log)
+                self.assertEqual(texts_read(log, 101), [destination], log)
+                self.assertEqual(os.listdir(self.dest), [], log)
+        self.assertEqual(harness.read_text(os.path.join(desktop, name, "docs", "b.txt")), "new b\n")
+
+    def test_layout_at_every_scale(self):
+        # Its own prefix, whose DPI the test changes: 100, 150 and 200 %.
+        os.environ["ZEP_WINEPREFIX"] = harness.wine_prefix(TOOLS.wine_run) + "-dpi"
+        self.addCleanup(os.environ.pop, "ZEP_WINEPREFIX", None)
+        script = SCRIPT + "License=Terms of use\n{\nYou agree.\n}\n"
+        secret = os.path.join(self.work, "password.txt")
+        harness.write(secret, "right\n")
+        installer = self.installer(script, options=["--password-file", secret])
+        steps = ["wait Terms of use", "geometry", "press 1", "wait " + TITLE, "geometry", "press 1",
+                 "wait Enter password", "geometry", "set 101 right", "press 1",
+                 "wait Confirm file replace", "geometry", "press 110", "wait Rename", "geometry", "press 2",
+                 "wait Confirm file replace", "press 109"]
+        first, _, moved, _ = self.split_installer()
+        volume_steps = ["wait " + TITLE, "press 1", "wait Next volume is required", "geometry",
+                        "set 101 " + harness.wine_path(moved), "press 1"]
+        # The side picture fills the column beside the text: (picture, the controls that span that height).
+        columns = [(102, 101, 101), (105, 103, 104), None, None, None]
+        for dpi in (96, 144, 192):
+            with self.subTest(dpi=dpi):
+                set_dpi = [TOOLS.wine_run, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                           "REG_DWORD", "/d", str(dpi), "/f"]
+                self.assertEqual(subprocess.run(set_dpi, capture_output=True, timeout=300).returncode, 0)
+                shutil.rmtree(self.dest, ignore_errors=True)
+                harness.write(os.path.join(self.dest, "a.txt"), "old a\n")
+                code, log = self.run_steps(installer, steps)
+                self.assertEqual(code, 0, log)
+                shutil.rmtree(self.dest)
+                code, volume_log = self.run_steps(first, volume_steps)
+                self.assertEqual(code, 0, volume_log)
+                measured = geometries(log) + geometries(volume_log)
+                self.assertEqual([m[2] for m in measured], [dpi] * (len(columns) + 1), log + volume_log)
+                for (width, height, _, boxes), column in zip(measured, columns + [None]):
+                    self.assertEqual(layout_faults(width, height, boxes), [], log + volume_log)
+                    if column:
+                        picture, top, bottom = (boxes[i] for i in column)
+                        self.assertLessEqual(abs(picture.top - top.top), 2, log)
+                        self.assertLessEqual(abs(picture.bottom - bottom.bottom), 3, log)
 
     def test_damaged_file_leaves_the_log_open_in_the_close_state(self):
         installer = self.installer(files={"a.txt": "new a\n" * 1000, "docs/b.txt": "new b\n"}, damage="a.txt")

@@ -3,6 +3,7 @@ installers (natively or under Wine), building trees, comparing them, and
 finding blocks inside an archive so that tests can damage them on purpose."""
 
 import argparse
+import getpass
 import os
 import shutil
 import stat
@@ -54,6 +55,17 @@ class Tools:
             os.unlink(f.name)
         log = result.stdout.decode("cp1252", "replace") + result.stderr.decode("utf-8", "replace")
         return result.returncode, log
+
+
+def wine_prefix(wine_run):
+    """The prefix that wine_run uses."""
+    return os.environ.get("ZEP_WINEPREFIX") or os.path.join(os.path.dirname(os.path.dirname(
+        os.path.abspath(wine_run))), "build", "wineprefix")
+
+
+def wine_desktop(wine_run):
+    """The host folder of the Desktop in the prefix that wine_run uses."""
+    return os.path.join(wine_prefix(wine_run), "drive_c", "users", getpass.getuser(), "Desktop")
 
 
 def wine_path(path):

@@ -67,7 +67,9 @@ class SplitInstaller(unittest.TestCase):
                 os.rename(os.path.join(folder, "setup.part2.zep"), os.path.join(folder, "elsewhere.zep"))
                 dest = os.path.join(harness.scratch(self), "out")
                 code, log = TOOLS.run_installer(os.path.join(folder, "setup.part1.exe"), dest, kind == "wine")
-                self.assertEqual(code, 3, log[-2000:])
+                # The native stub cannot ask: the cut file fails its CRC. Under
+                # Wine the driver cancels the prompt, which is the user's stop.
+                self.assertEqual(code, 3 if kind == "native" else 255, log[-2000:])
                 if kind == "native":
                     self.assertIn("The required volume is absent", log)
                 self.assertFalse(os.path.exists(os.path.join(dest, "data", "noise.bin")))

@@ -27,6 +27,7 @@ class LicenseScriptDialog : public ScriptDialog {
 };
 
 void init_license_dialog(HWND dialog) {
+  // Fitted to this box already by the start dialog, which has one of the same size.
   if (ui.picture)
     SendDlgItemMessageA(dialog, IDC_LICENSE_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(ui.picture));
   // Rich-edit requests; the template's plain edit control ignores them.

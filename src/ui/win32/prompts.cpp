@@ -111,5 +111,8 @@ int ask_password_dialog(char* out, const char* file_name) {
 int ask_next_volume_dialog(char* name) {
   INT_PTR result =
       DialogBoxParamA(ui.instance, "ASKNEXTVOL", ui.start_dialog, next_volume_proc, reinterpret_cast<LPARAM>(name));
+  // The user's Cancel stops the run, as in every prompt; a prompt that could
+  // not be shown only leaves the volume missing.
+  if (result == 0) break_state = 1;
   return result == 1 ? 1 : 0;
 }

@@ -119,6 +119,7 @@ void show_default_text() {
 bool init_start_dialog(HWND dialog) {
   ui.start_dialog = dialog;
   if (ui.icon) SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ui.icon));
+  fit_side_picture(control(IDC_PICTURE));
   if (ui.picture)
     SendDlgItemMessageA(dialog, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(ui.picture));
   replace_text_pane(dialog);

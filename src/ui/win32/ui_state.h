@@ -30,6 +30,9 @@ INT_PTR CALLBACK start_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPA
 // LICENSEDLG: 1 accepted, anything else declined.
 INT_PTR run_license_dialog(HWND owner);
 
+// Fits the side picture, when there is one, to the picture control box.
+void fit_side_picture(HWND box);
+
 // Processes one pending message of the thread, if there is one.
 void pump_window_message();
 // Text of a string-table entry in an owned message box with the error caption.

@@ -67,6 +67,23 @@ void pump_window_message() {
   DispatchMessageA(&message);
 }
 
+// The picture is drawn for its box at 96 DPI; at other scales, and under a
+// translation's size factors, it is fitted to the box, keeping its shape.
+void fit_side_picture(HWND box) {
+  RECT area;
+  BITMAP size;
+  if (!ui.picture || !GetClientRect(box, &area) || !GetObjectA(ui.picture, sizeof size, &size)) return;
+  int height = area.bottom;
+  int width = size.bmWidth * height / size.bmHeight;
+  if (width > area.right) {
+    width = area.right;
+    height = size.bmHeight * width / size.bmWidth;
+  }
+  if (width <= 0 || height <= 0 || (width == size.bmWidth && height == size.bmHeight)) return;
+  HANDLE fitted = CopyImage(ui.picture, IMAGE_BITMAP, width, height, LR_COPYDELETEORG);
+  if (fitted) ui.picture = static_cast<HBITMAP>(fitted);
+}
+
 int message_box(HWND owner, const char* text, UINT flags) {
   return MessageBoxA(owner, text, load_message(MSG_ERROR), flags);
 }

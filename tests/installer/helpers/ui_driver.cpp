@@ -5,14 +5,18 @@
 //
 //   ui_driver STEPS PROGRAM [ARGUMENTS...]
 //
-// Steps, one a line:  wait TITLE | dump | text ID | set ID TEXT | press ID |
-// waittext ID TEXT | progress ID | gone | sleep MS | watch (report every
+// Steps, one a line:  wait TITLE | dump | windows (dump all the program's
+// windows) | geometry (the client area, and each control's place, style and
+// text extent) | text ID | set ID TEXT | press ID |
+// waittext ID TEXT | choose ID TEXT (in tree view ID, open the selected item
+// and select its child of that text) | progress ID | gone | sleep MS | watch (report every
 // window the program shows until it ends) | auto (press Install or Close in the
 // start dialog, No in the replace prompt, Cancel everywhere else, until the
 // program ends: the answers of the front end that had no dialogs).
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -94,6 +98,55 @@ BOOL CALLBACK dump_ours(HWND window, LPARAM) {
   return TRUE;
 }
 
+// The room a text takes as one line in the installer's dialog font (every
+// template asks for 8-point MS Sans Serif, which the dialog manager sizes for
+// the screen's DPI); the ampersand that marks an access key takes none.
+SIZE text_extent(const char* text) {
+  char shown[1024];
+  int length = 0;
+  for (const char* p = text; *p && length < int(sizeof shown) - 1; p++) {
+    if (*p == '&' && *++p == 0) break;
+    shown[length++] = *p;
+  }
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size = {0, 0};
+  GetTextExtentPoint32A(dc, shown, length, &size);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  return size;
+}
+
+// Where a control of the current window lies in its client area, its style,
+// and its text's extent.
+BOOL CALLBACK measure_control(HWND control, LPARAM) {
+  if (GetParent(control) != current) return TRUE;
+  char class_name[64], text[1024];
+  GetClassNameA(control, class_name, sizeof class_name);
+  control_text(control, text, sizeof text);
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, current, reinterpret_cast<POINT*>(&r), 2);
+  SIZE extent = text_extent(text);
+  printf("box %d|%s|%lx|%ld|%ld|%ld|%ld|%ld|%ld|%d\n", GetDlgCtrlID(control), class_name,
+         static_cast<unsigned long>(GetWindowLongA(control, GWL_STYLE)), r.left, r.top, r.right, r.bottom, extent.cx,
+         extent.cy, IsWindowVisible(control) ? 1 : 0);
+  return TRUE;
+}
+
+void measure(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  HDC screen = GetDC(nullptr);
+  printf("client %ld|%ld|%d\n", client.right, client.bottom, GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  EnumChildWindows(window, measure_control, 0);
+}
+
 bool child_ended(DWORD wait_ms) { return WaitForSingleObject(child.hProcess, wait_ms) == WAIT_OBJECT_0; }
 
 [[noreturn]] void give_up(const char* what) {
@@ -121,6 +174,48 @@ bool is_start_dialog(HWND window) {
   char class_name[64] = "";
   GetClassNameA(GetDlgItem(window, START_DIALOG_PROGRESS), class_name, sizeof class_name);
   return lstrcmpiA(class_name, "msctls_progress32") == 0;
+}
+
+// The text of a tree-view item: the control keeps it in its own process, so
+// the request and the answer travel through memory there.
+void tree_item_text(HWND tree, HTREEITEM item, char* out, int size) {
+  out[0] = 0;
+  struct Request {
+    TVITEMA item;
+    char text[512];
+  } request = {};
+  auto* remote = static_cast<Request*>(
+      VirtualAllocEx(child.hProcess, nullptr, sizeof request, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (!remote) return;
+  request.item.mask = TVIF_TEXT;
+  request.item.hItem = item;
+  request.item.pszText = remote->text;
+  request.item.cchTextMax = sizeof request.text;
+  DWORD_PTR result = 0;
+  if (WriteProcessMemory(child.hProcess, remote, &request, sizeof request, nullptr) &&
+      SendMessageTimeoutA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000, &result) &&
+      result && ReadProcessMemory(child.hProcess, remote->text, out, size, nullptr))
+    out[size - 1] = 0;
+  VirtualFreeEx(child.hProcess, remote, 0, MEM_RELEASE);
+}
+
+LRESULT tree_message(HWND tree, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(tree, message, wparam, lparam, SMTO_ABORTIFHUNG, 5000, &result);
+  return LRESULT(result);
+}
+
+// Opens the tree's selected item and selects its child of that text.
+bool choose_tree_child(HWND tree, const char* text) {
+  auto selected = reinterpret_cast<HTREEITEM>(tree_message(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  tree_message(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(selected));
+  auto item = reinterpret_cast<HTREEITEM>(tree_message(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(selected)));
+  for (; item; item = reinterpret_cast<HTREEITEM>(tree_message(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
+    char name[512];
+    tree_item_text(tree, item, name, sizeof name);
+    if (strcmp(name, text) == 0) return tree_message(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item)) != 0;
+  }
+  return false;
 }
 
 BOOL CALLBACK answer_window(HWND window, LPARAM) {
@@ -170,6 +265,10 @@ void run_step(char* line) {
     printf("found %s\n", argument);
   } else if (strcmp(line, "dump") == 0) {
     dump(current);
+  } else if (strcmp(line, "geometry") == 0) {
+    measure(current);
+  } else if (strcmp(line, "windows") == 0) {
+    EnumWindows(dump_ours, 0);
   } else if (strcmp(line, "text") == 0) {
     char text[65536];
     control_text(GetDlgItem(current, atoi(argument)), text, sizeof text);
@@ -182,6 +281,12 @@ void run_step(char* line) {
     DWORD_PTR result;
     SendMessageTimeoutA(GetDlgItem(current, atoi(argument)), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
                         SMTO_ABORTIFHUNG, 5000, &result);
+  } else if (strcmp(line, "choose") == 0) {
+    char* text = strchr(argument, ' ');
+    text = text ? text + 1 : const_cast<char*>("");
+    HWND tree = GetDlgItem(current, atoi(argument));
+    wait_for(argument, [&] { return choose_tree_child(tree, text); });
+    printf("chose %s\n", text);
   } else if (strcmp(line, "press") == 0) {
     press(current, atoi(argument));
   } else if (strcmp(line, "waittext") == 0) {
@@ -219,6 +324,8 @@ int main(int argc, char** argv) {
   // The program's name and arguments as the wide command line has them (the
   // tests' folders may hold characters outside the code page); quoted only
   // where needed, since the installer reads its switches outside quotes.
+  // Coordinates as the screen has them, whatever the system's scale.
+  SetProcessDPIAware();
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   static wchar_t command[32768];
