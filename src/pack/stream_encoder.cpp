@@ -14,6 +14,9 @@ constexpr size_t TRIAL_SIZE = 256 * 1024;
 // PPMd decodes several times slower than LZ: it must save this much (in
 // 1/64ths of the LZ size) to be chosen.
 constexpr size_t PPM_MIN_SAVING_64THS = 2;
+// The best levels pack text at most about this much (in 1/8ths) smaller than
+// the normal one (measured on English text and C headers: 5 to 11 %).
+constexpr size_t BEST_GAIN_8THS = 1;
 // PPMd input is read and coded in pieces of this size.
 constexpr size_t PIECE_SIZE = 1 << 20;
 // Model memory a byte of text may take at high orders, with room to spare.
@@ -88,19 +91,31 @@ struct StreamEncoder::State {
     return *ppm;
   }
 
-  // Codes the sample both ways from scratch; true when PPMd pays.
+  // Codes the sample both ways from scratch; true when PPMd pays. Above the
+  // normal level LZ is first tried at the normal one, several times faster:
+  // only when that leaves the answer open does the level's own LZ decide.
   bool ppm_pays(const std::vector<uint8_t>& sample) {
     if (sample.empty() || !looks_like_text(sample)) return false;
+    size_t ppm_size = trial_ppm_size(sample);
+    auto pays_against = [&](size_t lz_size) { return ppm_size + lz_size * PPM_MIN_SAVING_64THS / 64 < lz_size; };
+    if (options.level > LZ_LEVEL_NORMAL) {
+      if (!trial_normal_lz) trial_normal_lz.reset(new LzEncoder(LZ_LEVEL_NORMAL, options.filters));
+      size_t normal_size = trial_normal_lz->encode_file(sample.data(), sample.size(), false).size();
+      if (!pays_against(normal_size)) return false;
+      if (pays_against(normal_size - normal_size * BEST_GAIN_8THS / 8)) return true;
+    }
     if (!trial_lz) trial_lz.reset(new LzEncoder(options.level, options.filters));
-    size_t lz_size = trial_lz->encode_file(sample.data(), sample.size(), false).size();
-    PpmSettings settings = options.ppm;
-    if (!trial_ppm) trial_ppm.reset(new PpmEncoder(settings));
+    return pays_against(trial_lz->encode_file(sample.data(), sample.size(), false).size());
+  }
+
+  size_t trial_ppm_size(const std::vector<uint8_t>& sample) {
+    if (!trial_ppm) trial_ppm.reset(new PpmEncoder(options.ppm));
     std::vector<uint8_t> packed;
     trial_ppm->forget_history();
     trial_ppm->begin_block(packed, true, rarest_byte(sample.data(), sample.size()));
     trial_ppm->encode(sample.data(), sample.size());
     trial_ppm->end_block(true);
-    return packed.size() + lz_size * PPM_MIN_SAVING_64THS / 64 < lz_size;
+    return packed.size();
   }
 
   void encode_ppm(ByteSource& source, ByteSink& sink, bool solid) {
@@ -131,6 +146,7 @@ struct StreamEncoder::State {
   LzEncoder lz;
   std::unique_ptr<PpmEncoder> ppm;
   std::unique_ptr<LzEncoder> trial_lz;
+  std::unique_ptr<LzEncoder> trial_normal_lz;
   std::unique_ptr<PpmEncoder> trial_ppm;
   Method last = Method::AUTO;  // AUTO before the first file of a stream
 };
