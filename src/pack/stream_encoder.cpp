@@ -84,7 +84,7 @@ PpmSettings default_ppm_settings(int level) {
 bool level_tries_ppm(int level) { return level >= LZ_LEVEL_NORMAL; }
 
 struct StreamEncoder::State {
-  explicit State(const StreamOptions& o) : options(o), lz(o.level, o.filters) {}
+  explicit State(const StreamOptions& o) : options(o), lz(o.level, o.filters, o.threads) {}
 
   PpmEncoder& ppm_encoder() {
     if (!ppm) ppm.reset(new PpmEncoder(options.ppm));
@@ -104,7 +104,7 @@ struct StreamEncoder::State {
       if (!pays_against(normal_size)) return false;
       if (pays_against(normal_size - normal_size * BEST_GAIN_8THS / 8)) return true;
     }
-    if (!trial_lz) trial_lz.reset(new LzEncoder(options.level, options.filters));
+    if (!trial_lz) trial_lz.reset(new LzEncoder(options.level, options.filters, options.threads));
     return pays_against(trial_lz->encode_file(sample.data(), sample.size(), false).size());
   }
 

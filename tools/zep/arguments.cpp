@@ -7,6 +7,9 @@
 
 namespace {
 
+// More would only share the same few processors.
+constexpr unsigned MAX_THREADS = 64;
+
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A size with an optional k, m or g suffix (powers of 1024); 0 when unusable.
@@ -114,6 +117,11 @@ bool parse_arguments(int argc, char** argv, Arguments& out, std::string& error) 
       out.ppm_memory_mb = unsigned(atoi(text.c_str()));
       if (out.ppm_memory_mb < 1 || out.ppm_memory_mb > ppm::MAX_MEMORY_MB)
         error = "the PPMd memory must be 1 to 256 MB";
+    } else if (value("--threads", text)) {
+      out.threads = text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 2
+                        ? unsigned(atoi(text.c_str()))
+                        : 0;
+      if (out.threads < 1 || out.threads > MAX_THREADS) error = "the threads must be 1 to 64";
     } else if (value("-C", out.base_dir) || value("--directory", out.base_dir) ||
                value("--comment", out.comment_file) || value("--stub", out.stub) || value("--script", out.script) ||
                value("-o", out.output) || value("--output", out.output) ||

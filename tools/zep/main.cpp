@@ -32,6 +32,8 @@ const char HELP[] =
     "  --ppm-order N       PPMd model order, 2-16 or 19, 22 ... 64 (default 8; 16 at level 5)\n"
     "  --ppm-memory MB     PPMd model memory, 1-256 (default 64; 128 at level 5);\n"
     "                      the installer needs as much to extract\n"
+    "  --threads N         threads at levels 4-5, 1-64 (default: one per processor);\n"
+    "                      the archive is the same whatever the number\n"
     "  -C DIR              take the paths relative to DIR (\".\" packs its contents)\n"
     "  --comment FILE      archive comment (create)\n"
     "  --script FILE       installer script, stored as the comment (sfx)\n"
