@@ -9,6 +9,7 @@
 #   (the corpus comes from bench/make_corpus.sh)
 #   ZEP_THREADS="1 2"     thread counts tried for each level (default: 1 and the machine's cores)
 #   ZEP_BIG_MB=64         size of the single large file (0 skips that part)
+#   ZEP_BIG_LEVELS="5 3"  levels for it
 #   ZEP_PEERS=0           skips makensis and xz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,17 +76,19 @@ fi
 # One file several windows long: peak memory must not grow with it.
 if [ "$big_mb" -gt 0 ]; then
   big=$work/big.bin
-  for _ in $(seq $(((big_mb + 3 * payload_mb - 1) / (3 * payload_mb)))); do cat "$work"/payload/*/part*; done |
-    head -c $((big_mb << 20)) >"$big"
+  : >"$big"
+  while [ "$(stat -c %s "$big")" -lt $((big_mb << 20)) ]; do cat "$work"/payload/*/part* >>"$big"; done
+  truncate -s $((big_mb << 20)) "$big"
   rm -rf "$work/payload"
   echo
-  printf 'one file of %d MB (the payload repeated), beside one of 8 MB\n' "$big_mb"
+  # LZ throughout: the window streams; PPMd's model has a fixed size of its own.
+  printf 'one file of %d MB (the payload repeated) beside one of 8 MB, LZ only\n' "$big_mb"
   header ""
   head -c $((8 << 20)) "$big" >"$work/small.bin"
-  for level in $levels; do
-    measure "zep create -m$level, 8 MB" $((8 << 20)) "$work/zep.zep" \
-      "$zep" create -q -m"$level" -C "$work" "$work/zep.zep" small.bin
-    measure "zep create -m$level, $big_mb MB" "$(stat -c %s "$big")" "$work/zep.zep" \
-      "$zep" create -q -m"$level" -C "$work" "$work/zep.zep" big.bin
+  for level in ${ZEP_BIG_LEVELS:-5 3}; do
+    measure "zep create -m$level --method lz, 8 MB" $((8 << 20)) "$work/zep.zep" \
+      "$zep" create -q -m"$level" --method lz -C "$work" "$work/zep.zep" small.bin
+    measure "zep create -m$level --method lz, $big_mb MB" "$(stat -c %s "$big")" "$work/zep.zep" \
+      "$zep" create -q -m"$level" --method lz -C "$work" "$work/zep.zep" big.bin
   done
 fi

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "pack/lz_encoder.h"
 
@@ -96,16 +97,26 @@ struct StreamEncoder::State {
   // only when that leaves the answer open does the level's own LZ decide.
   bool ppm_pays(const std::vector<uint8_t>& sample) {
     if (sample.empty() || !looks_like_text(sample)) return false;
-    size_t ppm_size = trial_ppm_size(sample);
-    auto pays_against = [&](size_t lz_size) { return ppm_size + lz_size * PPM_MIN_SAVING_64THS / 64 < lz_size; };
-    if (options.level > LZ_LEVEL_NORMAL) {
-      if (!trial_normal_lz) trial_normal_lz.reset(new LzEncoder(LZ_LEVEL_NORMAL, options.filters));
-      size_t normal_size = trial_normal_lz->encode_file(sample.data(), sample.size(), false).size();
-      if (!pays_against(normal_size)) return false;
-      if (pays_against(normal_size - normal_size * BEST_GAIN_8THS / 8)) return true;
+    // The first two trials do not depend on each other: with a second thread they run side by side.
+    size_t ppm_size = 0;
+    std::thread ppm_thread;
+    if (options.threads > 1) {
+      ppm_thread = std::thread([&] { ppm_size = trial_ppm_size(sample); });
+    } else {
+      ppm_size = trial_ppm_size(sample);
     }
-    if (!trial_lz) trial_lz.reset(new LzEncoder(options.level, options.filters, options.threads));
-    return pays_against(trial_lz->encode_file(sample.data(), sample.size(), false).size());
+    const int first_level = std::min(options.level, LZ_LEVEL_NORMAL);
+    size_t lz_size = trial_lz_size(trial_first_lz, first_level, sample);
+    if (ppm_thread.joinable()) ppm_thread.join();
+    auto pays_against = [&](size_t lz) { return ppm_size + lz * PPM_MIN_SAVING_64THS / 64 < lz; };
+    if (first_level == options.level || !pays_against(lz_size)) return pays_against(lz_size);
+    if (pays_against(lz_size - lz_size * BEST_GAIN_8THS / 8)) return true;
+    return pays_against(trial_lz_size(trial_lz, options.level, sample));
+  }
+
+  size_t trial_lz_size(std::unique_ptr<LzEncoder>& encoder, int level, const std::vector<uint8_t>& sample) {
+    if (!encoder) encoder.reset(new LzEncoder(level, options.filters, options.threads));
+    return encoder->encode_file(sample.data(), sample.size(), false).size();
   }
 
   size_t trial_ppm_size(const std::vector<uint8_t>& sample) {
@@ -145,8 +156,8 @@ struct StreamEncoder::State {
   StreamOptions options;
   LzEncoder lz;
   std::unique_ptr<PpmEncoder> ppm;
-  std::unique_ptr<LzEncoder> trial_lz;
-  std::unique_ptr<LzEncoder> trial_normal_lz;
+  std::unique_ptr<LzEncoder> trial_first_lz;  // at the level, or the normal one below the best levels
+  std::unique_ptr<LzEncoder> trial_lz;        // at the level, when the first trial was at the normal one
   std::unique_ptr<PpmEncoder> trial_ppm;
   Method last = Method::AUTO;  // AUTO before the first file of a stream
 };
