@@ -102,6 +102,7 @@ std::unique_ptr<StreamEncoder> ArchiveWriter::make_encoder(bool solid_stream) co
   stream.level = options_.level;
   stream.filters = options_.filters;
   stream.method = options_.method;
+  stream.threads = options_.threads;
   if (stream.method == Method::AUTO && !level_tries_ppm(options_.level)) stream.method = Method::LZ;
   stream.ppm = default_ppm_settings(options_.level);
   if (options_.ppm_order) stream.ppm.order = options_.ppm_order;

@@ -23,6 +23,8 @@ struct WriterOptions {
   bool filters = true;
   // LZ or PPMd blocks; AUTO tries PPMd at the normal and best levels only.
   Method method = Method::AUTO;
+  // Threads the encoder may use; the archive is the same whatever the number.
+  int threads = 1;
   uint32_t ppm_order = 0;      // 0: the level's default
   uint32_t ppm_memory_mb = 0;  // 0: the level's default
   bool store_creation_time = false;

@@ -37,9 +37,9 @@ const LevelConfig LEVELS[5] = {
 }  // namespace
 
 struct LzEncoder::State {
-  State(const LevelConfig& level, bool use_filters) : config(level), filters(use_filters) {
+  State(const LevelConfig& level, bool use_filters, int threads) : config(level), filters(use_filters) {
     if (config.passes > 0) {
-      optimal.reset(new OptimalParser(config.optimal));
+      optimal.reset(new OptimalParser(config.optimal, threads));
     } else {
       lazy.reset(new LazyParser(config.lazy));
     }
@@ -139,8 +139,8 @@ struct LzEncoder::State {
   std::vector<uint8_t> packed;  // the present file's output not yet handed over
 };
 
-LzEncoder::LzEncoder(int level, bool filters)
-    : state_(new State(LEVELS[std::clamp(level, LZ_LEVEL_FASTEST, LZ_LEVEL_BEST) - 1], filters)) {}
+LzEncoder::LzEncoder(int level, bool filters, int threads)
+    : state_(new State(LEVELS[std::clamp(level, LZ_LEVEL_FASTEST, LZ_LEVEL_BEST) - 1], filters, threads)) {}
 
 LzEncoder::~LzEncoder() = default;
 

@@ -19,7 +19,9 @@ class LzEncoder {
  public:
   // With filters, blocks that pack smaller through a standard filter (x86
   // code, images, sound, tables, text) are sent filtered with their records.
-  explicit LzEncoder(int level, bool filters = false);
+  // threads: how many may parse at once at the best levels; the output is
+  // the same whatever the number.
+  explicit LzEncoder(int level, bool filters = false, int threads = 1);
   ~LzEncoder();
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;

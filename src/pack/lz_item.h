@@ -35,6 +35,11 @@ struct RepState {
   uint32_t dist[4] = {};
   uint32_t last_len = 0;
 
+  bool operator==(const RepState& other) const {
+    return last_len == other.last_len && dist[0] == other.dist[0] && dist[1] == other.dist[1] &&
+           dist[2] == other.dist[2] && dist[3] == other.dist[3];
+  }
+
   void push(uint32_t distance) {
     dist[3] = dist[2];
     dist[2] = dist[1];

@@ -1,6 +1,7 @@
 #include "pack/optimal_parser.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace pack {
 
@@ -11,20 +12,27 @@ constexpr uint32_t MAX_SEGMENT = 4096;
 // A step reaches at most a match, a literal and a repeat match further.
 constexpr uint32_t MAX_STEP = 2 * lz::MAX_MATCH + 1;
 constexpr uint32_t UNREACHED = UINT32_MAX;
+// A stretch parsed ahead costs a thread's start and, until the true parse
+// meets it, parsing twice: shorter ones do not pay.
+constexpr uint32_t MIN_STRETCH = 64 * 1024;
 
 }  // namespace
 
-OptimalParser::OptimalParser(const OptimalParams& params)
-    : params_(params),
-      finder_(params.depth, params.nice),
-      nodes_(MAX_SEGMENT + MAX_STEP + 1),
-      path_prices_(nodes_.size()) {}
+OptimalParser::OptimalParser(const OptimalParams& params, int threads)
+    : params_(params), finder_(params.depth, params.nice), scratch_(std::max(threads, 1)) {
+  for (Scratch& scratch : scratch_) {
+    scratch.nodes.resize(MAX_SEGMENT + MAX_STEP + 1);
+    scratch.path_prices.resize(scratch.nodes.size());
+  }
+  stretches_.resize(scratch_.size() - 1);
+}
 
 void OptimalParser::shift(uint32_t shift) { finder_.shift(shift); }
 
 void OptimalParser::find_matches(const MatchWindow& window, uint32_t pos, uint32_t end) {
   block_pos_ = pos;
   block_end_ = end;
+  last_ends_.clear();
   first_match_.clear();
   matches_.clear();
   Match found[MAX_MATCHES];
@@ -53,26 +61,100 @@ void OptimalParser::find_matches(const MatchWindow& window, uint32_t pos, uint32
 
 void OptimalParser::parse(const MatchWindow& window, const std::vector<PriceRegion>& regions, RepState& state,
                           std::vector<LzItem>& items) {
-  size_t region = 0;
-  const PriceModel* prices = &regions[0].prices;
-  uint32_t pos = block_pos_;
-  while (pos < block_end_) pos = parse_segment(window, pos, prices, regions, region, state, items);
+  const int count = static_cast<int>(std::min<size_t>(scratch_.size(), (block_end_ - block_pos_) / MIN_STRETCH + 1));
+  std::vector<SegmentEnd> ends;
+  if (count == 1) {
+    parse_range(scratch_[0], window, regions, block_pos_, block_end_, state, items, ends);
+  } else {
+    plan_stretches(count, state);
+    std::vector<std::thread> threads;
+    for (int k = 1; k < count; ++k) {
+      threads.emplace_back([&, k] {
+        Stretch& stretch = stretches_[k - 1];
+        uint32_t to = k + 1 < count ? stretches_[k].begin : block_end_;
+        stretch.items.clear();
+        stretch.ends.clear();
+        parse_range(scratch_[k], window, regions, stretch.begin, to, stretch.guess, stretch.items, stretch.ends);
+      });
+    }
+    parse_range(scratch_[0], window, regions, block_pos_, stretches_[0].begin, state, items, ends);
+    for (std::thread& thread : threads) thread.join();
+    for (int k = 1; k < count; ++k) join_stretch(window, regions, stretches_[k - 1], items, ends);
+  }
+  state = ends.back().state;
+  last_ends_.swap(ends);
 }
 
-uint32_t OptimalParser::parse_segment(const MatchWindow& window, uint32_t pos, const PriceModel*& prices,
-                                      const std::vector<PriceRegion>& regions, size_t& region, RepState& state,
-                                      std::vector<LzItem>& items) {
+void OptimalParser::parse_range(Scratch& scratch, const MatchWindow& window, const std::vector<PriceRegion>& regions,
+                                uint32_t pos, uint32_t to, RepState state, std::vector<LzItem>& items,
+                                std::vector<SegmentEnd>& ends) const {
+  while (pos < to) {
+    pos = parse_segment(scratch, window, pos, regions, state, items);
+    ends.push_back({pos, state, items.size()});
+  }
+}
+
+// A stretch begins where the last parse stopped near its share of the block,
+// with the state it had there: prices change little between passes, so the
+// parse there mostly is the same. The first pass guesses the block's start state.
+void OptimalParser::plan_stretches(int count, const RepState& state) {
+  auto known = last_ends_.begin();
+  uint32_t after = block_pos_;
+  for (int k = 1; k < count; ++k) {
+    Stretch& stretch = stretches_[k - 1];
+    uint32_t share = block_pos_ + uint32_t(uint64_t(block_end_ - block_pos_) * k / count);
+    share = std::max(share, after + 1);
+    while (known != last_ends_.end() && known->pos < share) ++known;
+    bool near = known != last_ends_.end() && known->pos < block_end_ && known->pos - share < MIN_STRETCH / 2;
+    stretch.begin = near ? known->pos : share;
+    stretch.guess = near ? known->state : state;
+    after = stretch.begin;
+  }
+}
+
+void OptimalParser::join_stretch(const MatchWindow& window, const std::vector<PriceRegion>& regions, Stretch& stretch,
+                                 std::vector<LzItem>& items, std::vector<SegmentEnd>& ends) {
+  // Takes the stretch's items from first_item on, and its stopping points from next_end on.
+  auto take_rest = [&](size_t first_item, size_t next_end) {
+    size_t offset = items.size() - first_item;
+    items.insert(items.end(), stretch.items.begin() + first_item, stretch.items.end());
+    for (size_t e = next_end; e < stretch.ends.size(); ++e) {
+      const SegmentEnd& end = stretch.ends[e];
+      ends.push_back({end.pos, end.state, end.items_end + offset});
+    }
+  };
+  SegmentEnd at = ends.back();
+  if (at.pos == stretch.begin && at.state == stretch.guess) return take_rest(0, 0);
+  const uint32_t stretch_end = stretch.ends.back().pos;
+  size_t e = 0;
+  while (at.pos < stretch_end) {
+    while (stretch.ends[e].pos < at.pos) ++e;
+    const SegmentEnd& meet = stretch.ends[e];
+    if (meet.pos == at.pos && meet.state == at.state) return take_rest(meet.items_end, e + 1);
+    at.pos = parse_segment(scratch_[0], window, at.pos, regions, at.state, items);
+    at.items_end = items.size();
+    ends.push_back(at);
+  }
+}
+
+uint32_t OptimalParser::parse_segment(Scratch& scratch, const MatchWindow& window, uint32_t pos,
+                                      const std::vector<PriceRegion>& regions, RepState& state,
+                                      std::vector<LzItem>& items) const {
+  std::vector<Node>& nodes = scratch.nodes;
+  std::vector<uint32_t>& path_prices = scratch.path_prices;
+  size_t region = 0;
+  const PriceModel* prices = &regions[0].prices;
   const uint8_t* data = window.data();
-  path_prices_[0] = 0;
-  nodes_[0].state = state;
+  path_prices[0] = 0;
+  nodes[0].state = state;
   uint32_t last = 0;  // furthest position reached so far
   uint32_t cur = 0;
 
   auto reach = [&](uint32_t to, uint32_t price, const LzItem& item, int steps = 1, const LzItem* lead = nullptr) {
-    while (last < to) path_prices_[++last] = UNREACHED;
-    if (price < path_prices_[to]) {
-      path_prices_[to] = price;
-      Node& node = nodes_[to];
+    while (last < to) path_prices[++last] = UNREACHED;
+    if (price < path_prices[to]) {
+      path_prices[to] = price;
+      Node& node = nodes[to];
       node.item = item;
       node.steps = static_cast<uint8_t>(steps);
       node.span = static_cast<uint16_t>(item.length + (steps > 1) + (lead ? lead->length : 0));
@@ -93,17 +175,17 @@ uint32_t OptimalParser::parse_segment(const MatchWindow& window, uint32_t pos, c
   for (;; ++cur) {
     const uint32_t p = pos + cur;
     if (cur > 0) {
-      Node& node = nodes_[cur];
-      node.state = nodes_[cur - node.span].state;
+      Node& node = nodes[cur];
+      node.state = nodes[cur - node.span].state;
       if (node.steps == 3) node.state.apply(node.lead);
       node.state.apply(node.item);
       if (cur == last || p == block_end_ || cur >= MAX_SEGMENT) break;
     }
     while (region + 1 < regions.size() && regions[region + 1].begin <= p) prices = &regions[++region].prices;
 
-    const Node& node = nodes_[cur];
+    const Node& node = nodes[cur];
     const RepState& s = node.state;
-    const uint32_t base = path_prices_[cur];
+    const uint32_t base = path_prices[cur];
     const uint32_t limit = block_end_ - p;
     const uint32_t history = p - window.start();
     reach(cur + 1, base + prices->literal[data[p]], LzItem::literal(data[p]));
@@ -163,7 +245,7 @@ uint32_t OptimalParser::parse_segment(const MatchWindow& window, uint32_t pos, c
     if (longest.length >= params_.nice) {
       // Whatever else reached beyond is dropped: the path ends with this match.
       last = cur + longest.length;
-      Node& end_node = nodes_[last];
+      Node& end_node = nodes[last];
       end_node.item = longest;
       end_node.steps = 1;
       end_node.span = longest.length;
@@ -176,14 +258,14 @@ uint32_t OptimalParser::parse_segment(const MatchWindow& window, uint32_t pos, c
 
   // Walk the cheapest path back from cur.
   size_t first = items.size();
-  for (uint32_t at = cur; at > 0; at -= nodes_[at].span) {
-    const Node& node = nodes_[at];
+  for (uint32_t at = cur; at > 0; at -= nodes[at].span) {
+    const Node& node = nodes[at];
     items.push_back(node.item);
     if (node.steps > 1) items.push_back(LzItem::literal(data[pos + at - node.item.length - 1]));
     if (node.steps > 2) items.push_back(node.lead);
   }
   std::reverse(items.begin() + first, items.end());
-  state = nodes_[cur].state;
+  state = nodes[cur].state;
   return pos + cur;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "pack/lz_encoder.h"
 
@@ -14,6 +15,9 @@ constexpr size_t TRIAL_SIZE = 256 * 1024;
 // PPMd decodes several times slower than LZ: it must save this much (in
 // 1/64ths of the LZ size) to be chosen.
 constexpr size_t PPM_MIN_SAVING_64THS = 2;
+// The best levels pack text at most about this much (in 1/8ths) smaller than
+// the normal one (measured on English text and C headers: 5 to 11 %).
+constexpr size_t BEST_GAIN_8THS = 1;
 // PPMd input is read and coded in pieces of this size.
 constexpr size_t PIECE_SIZE = 1 << 20;
 // Model memory a byte of text may take at high orders, with room to spare.
@@ -81,26 +85,48 @@ PpmSettings default_ppm_settings(int level) {
 bool level_tries_ppm(int level) { return level >= LZ_LEVEL_NORMAL; }
 
 struct StreamEncoder::State {
-  explicit State(const StreamOptions& o) : options(o), lz(o.level, o.filters) {}
+  explicit State(const StreamOptions& o) : options(o), lz(o.level, o.filters, o.threads) {}
 
   PpmEncoder& ppm_encoder() {
     if (!ppm) ppm.reset(new PpmEncoder(options.ppm));
     return *ppm;
   }
 
-  // Codes the sample both ways from scratch; true when PPMd pays.
+  // Codes the sample both ways from scratch; true when PPMd pays. Above the
+  // normal level LZ is first tried at the normal one, several times faster:
+  // only when that leaves the answer open does the level's own LZ decide.
   bool ppm_pays(const std::vector<uint8_t>& sample) {
     if (sample.empty() || !looks_like_text(sample)) return false;
-    if (!trial_lz) trial_lz.reset(new LzEncoder(options.level, options.filters));
-    size_t lz_size = trial_lz->encode_file(sample.data(), sample.size(), false).size();
-    PpmSettings settings = options.ppm;
-    if (!trial_ppm) trial_ppm.reset(new PpmEncoder(settings));
+    // The first two trials do not depend on each other: with a second thread they run side by side.
+    size_t ppm_size = 0;
+    std::thread ppm_thread;
+    if (options.threads > 1) {
+      ppm_thread = std::thread([&] { ppm_size = trial_ppm_size(sample); });
+    } else {
+      ppm_size = trial_ppm_size(sample);
+    }
+    const int first_level = std::min(options.level, LZ_LEVEL_NORMAL);
+    size_t lz_size = trial_lz_size(trial_first_lz, first_level, sample);
+    if (ppm_thread.joinable()) ppm_thread.join();
+    auto pays_against = [&](size_t lz) { return ppm_size + lz * PPM_MIN_SAVING_64THS / 64 < lz; };
+    if (first_level == options.level || !pays_against(lz_size)) return pays_against(lz_size);
+    if (pays_against(lz_size - lz_size * BEST_GAIN_8THS / 8)) return true;
+    return pays_against(trial_lz_size(trial_lz, options.level, sample));
+  }
+
+  size_t trial_lz_size(std::unique_ptr<LzEncoder>& encoder, int level, const std::vector<uint8_t>& sample) {
+    if (!encoder) encoder.reset(new LzEncoder(level, options.filters, options.threads));
+    return encoder->encode_file(sample.data(), sample.size(), false).size();
+  }
+
+  size_t trial_ppm_size(const std::vector<uint8_t>& sample) {
+    if (!trial_ppm) trial_ppm.reset(new PpmEncoder(options.ppm));
     std::vector<uint8_t> packed;
     trial_ppm->forget_history();
     trial_ppm->begin_block(packed, true, rarest_byte(sample.data(), sample.size()));
     trial_ppm->encode(sample.data(), sample.size());
     trial_ppm->end_block(true);
-    return packed.size() + lz_size * PPM_MIN_SAVING_64THS / 64 < lz_size;
+    return packed.size();
   }
 
   void encode_ppm(ByteSource& source, ByteSink& sink, bool solid) {
@@ -130,7 +156,8 @@ struct StreamEncoder::State {
   StreamOptions options;
   LzEncoder lz;
   std::unique_ptr<PpmEncoder> ppm;
-  std::unique_ptr<LzEncoder> trial_lz;
+  std::unique_ptr<LzEncoder> trial_first_lz;  // at the level, or the normal one below the best levels
+  std::unique_ptr<LzEncoder> trial_lz;        // at the level, when the first trial was at the normal one
   std::unique_ptr<PpmEncoder> trial_ppm;
   Method last = Method::AUTO;  // AUTO before the first file of a stream
 };

@@ -21,6 +21,7 @@ struct StreamOptions {
   Method method = Method::AUTO;
   PpmSettings ppm;
   bool filters = false;  // LZ blocks are filtered where that pays
+  int threads = 1;       // how many may work at once; the output does not depend on it
   // The files will form one solid stream: the model the first one starts
   // serves them all, so it gets the full memory size however small the file.
   bool solid_stream = false;

@@ -327,3 +327,27 @@ TEST(LzStreaming, PiecesOfAFileLargerThanTheWindowGiveTheBytesOfTheWholeBuffer) 
   Bytes mixed = records(pack::MAX_BLOCK + 300000, 45);
   check_streaming(pack::LZ_LEVEL_BEST, {{mixed, false}, {small, true}});
 }
+
+TEST(LzThreads, TheBytesDoNotDependOnTheThreadCount) {
+  // Several blocks of mixed data in one file, then a solid one after it.
+  Bytes large = text(400000, 50);
+  for (const Bytes& part : {records(400000, 51), code_like(500000, 52)})
+    large.insert(large.end(), part.begin(), part.end());
+  Bytes next = text(150000, 53);
+  for (int level : {4, pack::LZ_LEVEL_BEST}) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    pack::LzEncoder single(level, true, 1);
+    Bytes expected_large = single.encode_file(large.data(), large.size(), false);
+    Bytes expected_next = single.encode_file(next.data(), next.size(), true);
+    for (int threads : {2, 3}) {
+      pack::LzEncoder several(level, true, threads);
+      EXPECT_TRUE(same_bytes(several.encode_file(large.data(), large.size(), false), expected_large)) << threads;
+      EXPECT_TRUE(same_bytes(several.encode_file(next.data(), next.size(), true), expected_next)) << threads;
+    }
+    DecodeRig decoder;
+    std::string decoded = decoder.decode(expected_large, i64(large.size()), false);
+    EXPECT_TRUE(same_bytes(Bytes(decoded.begin(), decoded.end()), large));
+    decoded = decoder.decode(expected_next, i64(next.size()), true);
+    EXPECT_TRUE(same_bytes(Bytes(decoded.begin(), decoded.end()), next));
+  }
+}

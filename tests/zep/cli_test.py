@@ -1,6 +1,7 @@
 """zep's command line: commands, their output and exit codes, side by side."""
 
 import os
+import random
 import sys
 import unittest
 
@@ -46,6 +47,8 @@ class Cli(unittest.TestCase):
             Case(["frobnicate"], 2, stderr="unknown command frobnicate"),
             Case(["create", "-m9", "x.zep", "src"], 2, stderr="the level must be 0 (store) to 5 (best)"),
             Case(["create", "--bogus", "x.zep", "src"], 2, stderr="unknown option --bogus"),
+            Case(["create", "--threads", "0", "x.zep", "src"], 2, stderr="the threads must be 1 to 64"),
+            Case(["create", "--threads=2x", "x.zep", "src"], 2, stderr="the threads must be 1 to 64"),
             Case(["extract", "--password=secret", "made.zep"], 2, stderr="not taken from the command line"),
             Case(["create", "x.zep"], 2, stderr="usage: zep create"),
             Case(["sfx", "--stub", "missing.exe", "-o", "x.exe", "src"], 6, stderr="cannot read the stub"),
@@ -84,6 +87,25 @@ class Cli(unittest.TestCase):
             Case(["create", "y.zep", "no-such-file"], 6, stderr="cannot find no-such-file"),
         ])
         self.assertFalse(os.path.exists(os.path.join(self.work, "y.zep")))
+
+    def test_the_archive_does_not_depend_on_the_thread_count(self):
+        # Words in a skewed mix: a file of two parse blocks, then small ones in the same solid stream.
+        rng = random.Random(7)
+        words = "the archive window match table code solid file of to and a bits length".split()
+        text = " ".join(rng.choices(words, weights=range(len(words), 0, -1), k=300_000)).encode()
+        harness.write(os.path.join(self.work, "many", "large.txt"), text[:1_500_000])
+        for i in range(3):
+            harness.write(os.path.join(self.work, "many", f"small{i}.bin"), rng.randbytes(2000) + text[i::7][:90_000])
+        archives = {}
+        for threads in ("1", "2", "3"):
+            name = f"t{threads}.zep"
+            self.check([Case(["create", "-q", "-m5", "--solid", "--method", "lz", "--threads", threads, name,
+                              "-C", "many", "."], 0)])
+            with open(os.path.join(self.work, name), "rb") as f:
+                archives[threads] = f.read()
+        self.assertEqual(archives["2"], archives["1"])
+        self.assertEqual(archives["3"], archives["1"])
+        self.check([Case(["test", "t1.zep"], 0, stdout="4 entries tested\n")])
 
     def test_list_shows_comment_entries_and_totals(self):
         self.check([

@@ -51,6 +51,7 @@ struct Arguments {
   std::string method = "auto";
   unsigned ppm_order = 0;
   unsigned ppm_memory_mb = 0;
+  unsigned threads = 0;  // 0: one per processor
 
   // sfx output, extract destination
   std::string output;

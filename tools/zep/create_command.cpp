@@ -1,7 +1,9 @@
 // zep create and zep sfx: pack files and folders into an archive, optionally
 // behind the installer stub with a script as the archive comment.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "archive/format.h"
 #include "collect.h"
@@ -115,6 +117,7 @@ int write_archive(const Arguments& args, ConsoleOps& ops, const std::string& out
                                            : pack::Method::AUTO;
   options.ppm_order = args.ppm_order;
   options.ppm_memory_mb = args.ppm_memory_mb;
+  options.threads = args.threads ? int(args.threads) : int(std::max(1u, std::thread::hardware_concurrency()));
   options.encrypt_headers = args.encrypt_headers;
   options.legacy_key_derivation = args.legacy_key_derivation;
   options.solid = args.solid;

@@ -94,6 +94,15 @@ const OptionSpec OPTION_SPECS[] = {
        a.ppm_memory_mb = unsigned(n);
        return true;
      }},
+    {"threads", 0, "N", CMD_PACKING,
+     "threads at levels 4-5, 1-64 (default: one per processor); the archive is the same whatever the number",
+     nullptr,
+     [](A& a, S& v, std::string& e) {
+       long n = parse_number(v);
+       if (n < 1 || n > 64) return fails(e, "the threads must be 1 to 64");
+       a.threads = unsigned(n);
+       return true;
+     }},
     {"directory", 'C', "DIR", CMD_PACKING | CMD_EXTRACT,
      "create, sfx: take the paths that follow relative to DIR (\".\" packs its contents); extract: the destination",
      "DIR",
