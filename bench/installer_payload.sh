@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the installer benchmarks: the mixed payload an application ships.
 # make_installer_payload <corpus folder> <folder> <MB of each kind>: x86 code,
 # English text and C headers from bench/make_corpus.sh, cut into 256 KB files.
