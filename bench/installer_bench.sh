@@ -15,7 +15,7 @@ work=${ZEP_BENCH_DIR:-$root/build/bench-installer}
 wine_run=$root/scripts/wine-run
 rm -rf "$work" && mkdir -p "$work/payload"
 
-# shellcheck source=installer_payload.sh
+# shellcheck source=bench/installer_payload.sh
 source "$root/bench/installer_payload.sh"
 make_installer_payload "$corpus" "$work/payload" "${ZEP_PAYLOAD_MB:-4}"
 bytes=$(du -sb "$work/payload" | cut -f1)

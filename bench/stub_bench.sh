@@ -27,7 +27,7 @@ work=${ZEP_BENCH_DIR:-$root/build/bench-stub}
 wine_run=$root/scripts/wine-run
 IFS=, read -r -a option_sets <<<"${ZEP_OPTIONS:--m5 --solid,-m5 --solid --method lz}"
 payload_mb=${ZEP_PAYLOAD_MB:-30}
-# shellcheck source=installer_payload.sh
+# shellcheck source=bench/installer_payload.sh
 source "$root/bench/installer_payload.sh"
 
 # The archives are made again unless kept ones were packed the same way.
