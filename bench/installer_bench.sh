@@ -15,12 +15,9 @@ work=${ZEP_BENCH_DIR:-$root/build/bench-installer}
 wine_run=$root/scripts/wine-run
 rm -rf "$work" && mkdir -p "$work/payload"
 
-# ZEP_PAYLOAD_MB of each kind, in files of 256 KB: an application's spread of files.
-payload_mb=${ZEP_PAYLOAD_MB:-4}
-for kind in x86_pe.bin english_text.txt c_headers.txt; do
-  mkdir -p "$work/payload/${kind%.*}"
-  head -c $((payload_mb << 20)) "$corpus/$kind" | split -b $((256 << 10)) -d -a 2 - "$work/payload/${kind%.*}/part"
-done
+# shellcheck source=bench/installer_payload.sh
+source "$root/bench/installer_payload.sh"
+make_installer_payload "$corpus" "$work/payload" "${ZEP_PAYLOAD_MB:-4}"
 bytes=$(du -sb "$work/payload" | cut -f1)
 
 options=${ZEP_OPTIONS:--m5 --solid}
@@ -39,8 +36,6 @@ SectionEnd
 NSI
 makensis -V1 "$work/setup.nsi" >/dev/null
 
-millis() { date +%s%3N; }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # time_installs <installer> <arguments...>: installs into $work/run/out.
 time_installs() {
   local installer=$1

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "checked_sink.h"
 #include "crypt/crc32.h"
 #include "pack/lz_encoder.h"
 #include "pack/ppm_encoder.h"
@@ -61,19 +62,6 @@ class Engine {
   // Checks beyond the output itself, after the last decode.
   virtual bool checks_pass(const Bytes&) const { return true; }
   virtual bool is_ours() const { return false; }
-};
-
-// The CRC-32 of the output, kept on its way to memory as an extraction keeps
-// it on its way to a file.
-class CheckedSink : public UnpackedSink {
- public:
-  void write_unpacked(const u8* data, u32 count) override {
-    crc = crc32_update(crc, data, count);
-    memory.write_unpacked(data, count);
-  }
-
-  MemorySink memory;
-  u32 crc = 0xFFFFFFFF;
 };
 
 class OurLz : public Engine {
@@ -108,7 +96,7 @@ class OurLz : public Engine {
 // One PPMd block per file, with escape-coded matches as zep sends them.
 class OurPpm : public OurLz {
  public:
-  OurPpm(uint32_t order, uint32_t mb) : OurLz(0), settings_(pack::default_ppm_settings(pack::LZ_LEVEL_BEST)) {
+  OurPpm(uint32_t order, uint32_t mb) : OurLz(0, false), settings_(pack::default_ppm_settings(pack::LZ_LEVEL_BEST)) {
     settings_.order = order;
     settings_.memory_mb = mb;
   }

@@ -30,12 +30,21 @@ void sha1_blocks_portable(u32 state[5], u8* block, size_t count, bool store_sche
     u32 w[16];
     for (int t = 0; t < 16; t++) w[t] = load_be32(block + 4 * t);
     u32 a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    // clang-format off
-    FIVE(F1, 0x5A827999, 0); FIVE(F1, 0x5A827999, 5); FIVE(F1, 0x5A827999, 10); FIVE(F1, 0x5A827999, 15);
-    FIVE(F2, 0x6ED9EBA1, 20); FIVE(F2, 0x6ED9EBA1, 25); FIVE(F2, 0x6ED9EBA1, 30); FIVE(F2, 0x6ED9EBA1, 35);
-    FIVE(F3, 0x8F1BBCDC, 40); FIVE(F3, 0x8F1BBCDC, 45); FIVE(F3, 0x8F1BBCDC, 50); FIVE(F3, 0x8F1BBCDC, 55);
-    FIVE(F2, 0xCA62C1D6, 60); FIVE(F2, 0xCA62C1D6, 65); FIVE(F2, 0xCA62C1D6, 70); FIVE(F2, 0xCA62C1D6, 75);
-    // clang-format on
+    // Five rounds bring the names back to their places, so each stage loops
+    // over one group of five: a quarter of the unrolled code, which the stub
+    // carries (processors with the SHA extensions take the other path).
+    for (int t = 0; t < 20; t += 5) {
+      FIVE(F1, 0x5A827999, t)
+    }
+    for (int t = 20; t < 40; t += 5) {
+      FIVE(F2, 0x6ED9EBA1, t)
+    }
+    for (int t = 40; t < 60; t += 5) {
+      FIVE(F3, 0x8F1BBCDC, t)
+    }
+    for (int t = 60; t < 80; t += 5) {
+      FIVE(F2, 0xCA62C1D6, t)
+    }
     state[0] += a, state[1] += b, state[2] += c, state[3] += d, state[4] += e;
     if (store_schedule)
       for (int t = 0; t < 16; t++) store_le32(block + 4 * t, w[t]);

@@ -4,8 +4,26 @@
 
 #include <string.h>
 
+#include <type_traits>
+
 #include "platform/base.h"
 #include "unpack/streams.h"
+
+// A word loaded from the stream, its first byte made the most significant.
+inline u32 to_big_endian(u32 word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return word;
+#else
+  return __builtin_bswap32(word);
+#endif
+}
+inline u64 to_big_endian(u64 word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return word;
+#else
+  return __builtin_bswap64(word);
+#endif
+}
 
 // A cursor over a byte buffer. It never checks the position against the valid
 // data: its owner guarantees that 4 addressable bytes follow the byte position
@@ -33,72 +51,60 @@ struct BitReader {
   void align_to_byte() { cursor = (cursor + 7) & ~7u; }
   i32 byte_position() const { return i32(cursor >> 3); }
   u32 bit_position() const { return cursor & 7; }
-
- private:
-  static u32 to_big_endian(u32 word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return word;
-#else
-    return __builtin_bswap32(word);
-#endif
-  }
 };
 
-// The same bits held in a 64-bit register, for the decoder's fast loop: a
-// code costs a shift instead of a load. A refill reads the 8 bytes after
-// those already held, so the owner guarantees 16 addressable bytes after the
-// position, and a buffer that does not change while the BitBuffer lives.
+// The same bits held in a register, for the decoder's fast loop: a code
+// costs a shift instead of a load. The word is the target's register width:
+// on a 32-bit target a 64-bit word would take two registers and every shift
+// a sequence of three; there the decoder refills more often instead. A refill
+// reads the word after the bits held, so the owner guarantees 16 addressable
+// bytes after the position, and a buffer that does not change while the
+// BitBuffer lives.
 class BitBuffer {
  public:
-  // Valid bits after a refill.
-  static constexpr u32 REFILL_BITS = 56;
+  using Word = std::conditional_t<sizeof(void*) >= 8, u64, u32>;
+  static constexpr u32 WORD_BITS = sizeof(Word) * 8;
+  // Valid bits after a refill: the word less a byte that may be partly held.
+  static constexpr u32 REFILL_BITS = WORD_BITS - 8;
 
   explicit BitBuffer(const BitReader& reader) : data_(reader.data), next_(reader.data + (reader.cursor >> 3)) {
     refill();
     skip_bits(reader.cursor & 7);
   }
   void refill() {
-    u64 word;
-    memcpy(&word, next_, 8);
+    Word word;
+    memcpy(&word, next_, sizeof word);
     bits_ |= to_big_endian(word) >> count_;
-    next_ += (63 - count_) >> 3;
+    next_ += (WORD_BITS - 1 - count_) >> 3;
     count_ |= REFILL_BITS;
   }
-  u32 peek16() const { return u32(bits_ >> 48); }
+  u32 peek16() const { return u32(bits_ >> (WORD_BITS - 16)); }
   // The next n bits (1 to 32): one shift, for table lookups.
-  u32 peek(u32 n) const { return u32(bits_ >> (64 - n)); }
+  u32 peek(u32 n) const { return u32(bits_ >> (WORD_BITS - n)); }
   // Valid bits held.
   u32 bits_left() const { return count_; }
   void skip_bits(u32 n) {
     bits_ <<= n;
     count_ -= n;
   }
-  // n is 0 to 32; the split shift keeps n = 0 defined and free of branches.
+  // n is 0 to 31; the split shift keeps n = 0 defined and free of branches.
   u32 read_bits(u32 n) {
-    u32 value = u32((bits_ >> 1) >> (63 - n));
+    u32 value = u32((bits_ >> 1) >> (WORD_BITS - 1 - n));
     skip_bits(n);
     return value;
   }
   // The position as a BitReader over the same data counts it.
   u32 cursor() const { return u32(next_ - data_) * 8 - count_; }
   const u8* data() const { return data_; }
-  // The first byte not yet held; the position is at most 8 bytes before it.
+  // The first byte not yet held; the position is at most a word before it.
   const u8* next_byte() const { return next_; }
 
  private:
-  static u64 to_big_endian(u64 word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return word;
-#else
-    return __builtin_bswap64(word);
-#endif
-  }
-
   const u8* data_;
   const u8* next_;  // the first byte not yet in bits_
-  // The next bits, first in bit 63: count_ of them valid, then possibly more
-  // of the same stream (a refill ORs them in again).
-  u64 bits_ = 0;
+  // The next bits, first in the top bit: count_ of them valid, then possibly
+  // more of the same stream (a refill ORs them in again).
+  Word bits_ = 0;
   u32 count_ = 0;
 };
 

@@ -52,6 +52,20 @@ class HuffTable {
     return symbol;
   }
 
+  // decode for a reader that may not hold a code and its extra bits at
+  // once: it refills before each of the two.
+  u32 decode_refilling(BitBuffer& in, u32& extra) const {
+    in.refill();
+    u32 entry = lookup(in);
+    if (!(entry & COUNT_MASK)) entry = walk(in.peek16());
+    u32 symbol = entry >> SYMBOL_SHIFT;
+    u32 extra_count = extra_bits_[symbol];
+    in.skip_bits((entry & COUNT_MASK) - extra_count);
+    in.refill();
+    extra = in.read_bits(extra_count);
+    return symbol;
+  }
+
   // The defining decode, for comparison: the code length is the first whose
   // limit exceeds the peeked bits.
   u32 decode_by_walk(BitReader& in) const {

@@ -14,19 +14,26 @@ constexpr u32 DIST_CODE_BITS = 15 + extra_bits.dist[DIST_SYMBOLS - 1];
 constexpr u32 LOW_DIST_CODE_BITS = 15;
 constexpr u32 REP_LEN_CODE_BITS = 15 + 5;
 constexpr u32 LITERAL_CODE_BITS = 15;
-// A refill comes before each main, distance and repeat-length code, so the
-// bits left after a step, or after a literal and the main code after it, need
-// only cover the next lookup.
-static_assert(BitBuffer::REFILL_BITS - DIST_CODE_BITS - LOW_DIST_CODE_BITS >= HuffTable::FAST_BITS &&
-                  BitBuffer::REFILL_BITS - LITERAL_CODE_BITS - MAIN_CODE_BITS >= HuffTable::FAST_BITS &&
-                  BitBuffer::REFILL_BITS - REP_LEN_CODE_BITS >= HuffTable::FAST_BITS,
-              "refills per step");
 
-// The lookup reads the bits left and the refill runs while its load is under
-// way: the refill stays off the chain of dependent shifts and loads.
+// Whether a refill leaves enough bits for `reads` in a row.
+constexpr bool holds(u32 reads) { return BitBuffer::REFILL_BITS >= reads; }
+static_assert(holds(MAIN_CODE_BITS) && holds(REP_LEN_CODE_BITS) && holds(LOW_DIST_CODE_BITS),
+              "a refill covers any one code with its extra bits but a distance's");
+// With a 64-bit word a refill comes only before each main, distance and
+// repeat-length code: the bits left after a step, or after a literal and the
+// main code after it, cover the next lookup, which then runs before the
+// refill, while its load is under way, off the chain of dependent shifts and
+// loads. A 32-bit word refills before every code, and between a distance
+// code and its extra bits.
+constexpr bool LOOKUP_BEFORE_REFILL = holds(DIST_CODE_BITS + LOW_DIST_CODE_BITS + HuffTable::FAST_BITS) &&
+                                      holds(LITERAL_CODE_BITS + MAIN_CODE_BITS + HuffTable::FAST_BITS) &&
+                                      holds(REP_LEN_CODE_BITS + HuffTable::FAST_BITS);
+static_assert(LOOKUP_BEFORE_REFILL || BitBuffer::WORD_BITS == 32, "64-bit words keep the early lookup");
+
 static inline u32 refill_and_decode(const HuffTable& table, BitBuffer& in, u32& extra) {
+  if (!LOOKUP_BEFORE_REFILL) in.refill();
   u32 entry = table.lookup(in);
-  in.refill();
+  if (LOOKUP_BEFORE_REFILL) in.refill();
   return table.decode(in, entry, extra);
 }
 
@@ -57,6 +64,7 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
       // Literals come in runs: a second code fits in the bits left, once
       // the margins are checked again.
       if (in.next_byte() > input_end || pos >= fast_limit) break;
+      if (!LOOKUP_BEFORE_REFILL) in.refill();
       symbol = main_table_.decode(in, extra);
       if (symbol < 256) {
         window[pos++] = u8(symbol);
@@ -65,7 +73,8 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
     }
     if (symbol >= NEW_MATCH) {
       u32 length = length_base[symbol - NEW_MATCH] + 3 + extra;
-      u32 dist_slot = refill_and_decode(dist_table_, in, extra);
+      u32 dist_slot =
+          holds(DIST_CODE_BITS) ? refill_and_decode(dist_table_, in, extra) : dist_table_.decode_refilling(in, extra);
       u32 distance = distance_slots.base[dist_slot] + 1;
       if (dist_slot > LAST_DIRECT_SLOT) {
         distance += extra << 4;
@@ -73,6 +82,7 @@ bool Decompressor::decode_lz_run(u32 fast_limit) {
           m.low_dist_repeat--;
           distance += m.prev_low_dist;
         } else {
+          if (!holds(DIST_CODE_BITS + LOW_DIST_CODE_BITS)) in.refill();
           u32 low = low_dist_table_.decode(in);
           if (low == 16) {
             m.low_dist_repeat = 15;

@@ -138,8 +138,9 @@ TEST(HuffTable, LookupAgreesWithWalkForEveryPeekValue) {
 }
 
 // With extra bits, a decode reads the code and then its symbol's extra bits,
-// in one count, also when the lookup goes ahead of a refill; the bits
-// before the code (a bit offset) and after the extra bits are not touched.
+// in one count, also when the lookup goes ahead of a refill, or with a
+// refill between the two; the bits before the code (a bit offset) and after
+// the extra bits are not touched.
 TEST(HuffTable, ExtraBitsAreReadWithTheCode) {
   std::mt19937 rng(2024);
   const u32 sizes[] = {299, 60, 28, 17};
@@ -160,12 +161,22 @@ TEST(HuffTable, ExtraBitsAreReadWithTheCode) {
       u32 code_length = walk.cursor - offset, n = extra_bits[symbol];
       u32 expected_extra = u32((u64(v) << 16 | tail) >> (32 - code_length - n)) & ((1u << n) - 1);
 
-      BitBuffer in(BitReader{bytes.data(), offset});
-      u32 entry = table.lookup(in), extra = ~0u;
-      in.refill();
-      ASSERT_EQ(table.decode(in, entry, extra), symbol) << "round " << round << " v " << v;
+      u32 extra = ~0u;
+      // A 32-bit word holds at most 24 bits after a refill: longer ones
+      // take the form with a refill between code and extra bits.
+      if (code_length + n <= BitBuffer::REFILL_BITS) {
+        BitBuffer in(BitReader{bytes.data(), offset});
+        u32 entry = table.lookup(in);
+        in.refill();
+        ASSERT_EQ(table.decode(in, entry, extra), symbol) << "round " << round << " v " << v;
+        ASSERT_EQ(extra, expected_extra) << "round " << round << " v " << v;
+        ASSERT_EQ(in.cursor(), offset + code_length + n) << "round " << round << " v " << v;
+      }
+      BitBuffer split(BitReader{bytes.data(), offset});
+      extra = ~0u;
+      ASSERT_EQ(table.decode_refilling(split, extra), symbol) << "round " << round << " v " << v;
       ASSERT_EQ(extra, expected_extra) << "round " << round << " v " << v;
-      ASSERT_EQ(in.cursor(), offset + code_length + n) << "round " << round << " v " << v;
+      ASSERT_EQ(split.cursor(), offset + code_length + n) << "round " << round << " v " << v;
     }
   }
 }
