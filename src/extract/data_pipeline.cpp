@@ -91,11 +91,16 @@ i32 DataPipeline::read_packed(u8* buffer, u32 count) {
     }
     break;
   }
-  if (show_progress_)
-    report_progress(archive_size_, source_->current_block_position() + packed_read_, source_->file_head.full_unp_size,
-                    unpacked_written_);
   if (decrypting_) decrypt_in_place(cipher_, buffer, int((total + 15) & ~15u));
-  keep_responsive();
+  // The decoder asks again after every step once a file's packed data has run
+  // out; only reads that brought data report, or the window system's calls
+  // would cost more than the decoding.
+  if (total > 0) {
+    if (show_progress_)
+      report_progress(archive_size_, source_->current_block_position() + packed_read_,
+                      source_->file_head.full_unp_size, unpacked_written_);
+    keep_responsive();
+  }
   return i32(total);
 }
 

@@ -266,7 +266,13 @@ void append_log_line(const char* text, bool is_error) {
   SendMessageA(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("\r\n"));
 }
 
-void set_progress(u32 percent) { SendMessageA(control(IDC_PROGRESS), PBM_SETPOS, percent, 0); }
+void set_progress(u32 percent) {
+  // Called for every read: the bar is told only when it would move.
+  static u32 shown = ~0u;
+  if (percent == shown) return;
+  shown = percent;
+  SendMessageA(control(IDC_PROGRESS), PBM_SETPOS, percent, 0);
+}
 
 void finish_start_after_fatal() {
   start.finished = true;
