@@ -25,10 +25,9 @@ peers=${ZEP_PEERS:-1}
 rm -rf "$work" && mkdir -p "$work/payload"
 trap 'rm -rf "$work"' EXIT
 
-for kind in x86_pe.bin english_text.txt c_headers.txt; do
-  mkdir -p "$work/payload/${kind%.*}"
-  head -c $((payload_mb << 20)) "$corpus/$kind" | split -b $((256 << 10)) -d -a 3 - "$work/payload/${kind%.*}/part"
-done
+# shellcheck source=bench/installer_payload.sh
+source "$root/bench/installer_payload.sh"
+make_installer_payload "$corpus" "$work/payload" "$payload_mb"
 bytes=$(du -sb "$work/payload" | cut -f1)
 
 # measure <label> <input bytes> <output file> <command...>: one row.
@@ -56,17 +55,7 @@ for level in $levels; do
   done
 done
 if [ "$peers" = 1 ]; then
-  cat >"$work/setup.nsi" <<NSI
-SetCompressor /SOLID lzma
-OutFile "$work/nsis-setup.exe"
-SilentInstall silent
-RequestExecutionLevel user
-InstallDir "\$EXEDIR\\out"
-Section
-  SetOutPath "\$INSTDIR"
-  File /r "$work/payload/*.*"
-SectionEnd
-NSI
+  write_nsis_script "$work/setup.nsi" "$work/nsis-setup.exe" "$work/payload"
   measure "makensis SetCompressor /SOLID lzma" "$bytes" "$work/nsis-setup.exe" makensis -V1 "$work/setup.nsi"
   tar -C "$work/payload" -cf "$work/payload.tar" .
   measure "xz -6 -T1 (tar of the payload)" "$bytes" "$work/payload.tar.xz" xz -6 -T1 -k -f "$work/payload.tar"

@@ -23,17 +23,7 @@ bytes=$(du -sb "$work/payload" | cut -f1)
 options=${ZEP_OPTIONS:--m5 --solid}
 # shellcheck disable=SC2086 # the options are words
 "$zep" sfx -q -y $options --stub "$stub" -o "$work/zep-setup.exe" -C "$work/payload" .
-cat >"$work/setup.nsi" <<NSI
-SetCompressor /SOLID lzma
-OutFile "$work/nsis-setup.exe"
-SilentInstall silent
-RequestExecutionLevel user
-InstallDir "\$EXEDIR\\out"
-Section
-  SetOutPath "\$INSTDIR"
-  File /r "$work/payload/*.*"
-SectionEnd
-NSI
+write_nsis_script "$work/setup.nsi" "$work/nsis-setup.exe" "$work/payload"
 makensis -V1 "$work/setup.nsi" >/dev/null
 
 # time_installs <installer> <arguments...>: installs into $work/run/out.

@@ -10,5 +10,21 @@ make_installer_payload() {
   done
 }
 
+# write_nsis_script <script> <installer> <payload folder>: the peer, a solid-LZMA
+# installer of the same payload that extracts silently beside itself into out/.
+write_nsis_script() {
+  cat >"$1" <<NSI
+SetCompressor /SOLID lzma
+OutFile "$2"
+SilentInstall silent
+RequestExecutionLevel user
+InstallDir "\$EXEDIR\\out"
+Section
+  SetOutPath "\$INSTDIR"
+  File /r "$3/*.*"
+SectionEnd
+NSI
+}
+
 millis() { date +%s%3N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
